@@ -1,0 +1,93 @@
+#ifndef PROTOCOL_H
+#define PROTOCOL_H
+
+#include "DeviceDescription.h"
+#include "ProtocolCodes.h"
+
+#include <QObject>
+
+class QIODevice;
+
+// One binary block received from the board, addressed to a channel (a function id).
+class BinaryTransfer {
+public:
+    explicit BinaryTransfer(int channel);
+    virtual ~BinaryTransfer();
+    BinaryTransfer(const BinaryTransfer&) = delete;
+    BinaryTransfer& operator=(const BinaryTransfer&) = delete;
+
+    void allocate(int size);
+    void write(const unsigned char* src, int length);
+    int remainingSize() const;
+
+    int getChannel() const;
+    const unsigned char* getData() const;
+    int getSize() const;
+
+private:
+    int channel;
+    unsigned char* data = nullptr;
+    int size = 0;
+    int written = 0;
+};
+
+// The last reply frame received; complete only inside a commandReceived() slot.
+struct CommandRecord {
+    quint8 functionId = 0;
+    quint8 code = 0;
+    quint32 value = 0;
+};
+
+// The host end of the serial link: writes command frames, parses the board's byte stream and
+// runs the identification exchange.
+class Protocol : public QObject {
+    Q_OBJECT
+public:
+    explicit Protocol(int bufferSize);
+    ~Protocol() override;
+    Protocol(const Protocol&) = delete;
+    Protocol& operator=(const Protocol&) = delete;
+
+    void setDevice(QIODevice* device);
+    void command(unsigned char code, int functionId, unsigned int value);
+    void processData();
+    void processChunk(int length);
+    BinaryTransfer* popTransfer(int functionId);
+    const CommandRecord* getLastCommand() const;
+    DeviceDescription* getDeviceDescription();
+    void coreTransfer(BinaryTransfer* transfer);
+
+public slots:
+    void nextDeviceConfiguration();
+
+signals:
+    void binaryReceived();
+    void commandReceived();
+    void deviceReconnected();
+    void supplyVoltageValue(double volts);
+
+private:
+    enum class State {
+        Idle,
+        TransferChannel,
+        TransferSizeLow,
+        TransferSizeHigh,
+        TransferData,
+        ReplyValue,
+        ReplyCommand,
+        ReplyFunction
+    };
+
+    unsigned char* buffer;
+    int bufferSize;
+    QIODevice* device = nullptr;
+    State state = State::Idle;
+    quint8 pendingQuery = 0;
+    bool identifying = false;
+    DeviceDescription deviceDescription;
+    BinaryTransfer* currentTransfer = nullptr;
+    CommandRecord lastCommand;
+    int counter = 0;
+};
+
+#endif // PROTOCOL_H

@@ -1,0 +1,105 @@
+#ifndef PROTOCOLCODES_H
+#define PROTOCOLCODES_H
+
+// The numbers of the wire protocol, named once. The same letter means different things for
+// different function ids, so command codes are grouped by the function they address.
+
+namespace FunctionId {
+constexpr int Device = 0;
+constexpr int Scope = 1;
+constexpr int PWM = 2;
+constexpr int Voltmeter = 3;
+constexpr int PWMInput = 4;
+constexpr int Generator = 5;
+constexpr int PulseCounter = 6;
+} // namespace FunctionId
+
+namespace Frame {
+constexpr unsigned char TransferStart = 0xFF;
+constexpr unsigned char ReplyStart = 0xFE;
+constexpr int CommandSize = 7;
+} // namespace Frame
+
+namespace Command {
+
+namespace Device {
+constexpr unsigned char EnterBootloader = 'B';
+constexpr unsigned char NextConfiguration = 'C';
+constexpr unsigned char GetItem = 'G';
+} // namespace Device
+
+// The item letters carried as the value of Device::GetItem.
+namespace Query {
+constexpr unsigned char TargetName = 'N';
+constexpr unsigned char SupplyVoltage = 'V';
+constexpr unsigned char ConfigurationName = 'C';
+constexpr unsigned char Capabilities = 'F';
+} // namespace Query
+
+namespace Scope {
+constexpr unsigned char Run = 'S';
+constexpr unsigned char TriggerLevel = 'T';
+constexpr unsigned char TriggerPosition = 'D';
+constexpr unsigned char SampleRate = 'F';
+constexpr unsigned char TriggerEdges = 'P';
+constexpr unsigned char Channels = 'C';
+constexpr unsigned char TriggerChannel = 'R';
+constexpr unsigned char BufferSize = 'B';
+constexpr unsigned char TriggerMode = 'M';
+} // namespace Scope
+
+namespace PWM {
+constexpr unsigned char Frequency = 'F';
+constexpr unsigned char DutyCycle = 'D';
+constexpr unsigned char Run = 'S';
+} // namespace PWM
+
+namespace Voltmeter {
+constexpr unsigned char Samples = 'A';
+constexpr unsigned char Run = 'S';
+} // namespace Voltmeter
+
+namespace PWMInput {
+constexpr unsigned char Run = 'S';
+} // namespace PWMInput
+
+namespace Generator {
+constexpr unsigned char PhaseIncrement = 'R';
+constexpr unsigned char Amplitude = 'A';
+constexpr unsigned char Offset = 'O';
+constexpr unsigned char Waveform = 'P';
+constexpr unsigned char Run = 'S';
+constexpr unsigned char FixedVoltage = 'V';
+constexpr unsigned char FreeVoltage = 'G';
+} // namespace Generator
+
+namespace PulseCounter {
+constexpr unsigned char Run = 'S';
+} // namespace PulseCounter
+
+// Values of the Run commands.
+namespace RunValue {
+constexpr unsigned int Stop = 0;
+constexpr unsigned int Start = 1;
+constexpr unsigned int Single = 2;
+} // namespace RunValue
+
+} // namespace Command
+
+// Reply frames the viewer interprets, by the function id that sends them.
+namespace Reply {
+
+namespace Scope {
+constexpr unsigned char BaseFrequency = 'F';
+constexpr unsigned char Divisor = 'D';
+constexpr unsigned char InputImpedance = 'R';
+} // namespace Scope
+
+namespace PWM {
+constexpr unsigned char BaseFrequency = 'F';
+constexpr unsigned char Divisor = 'D';
+} // namespace PWM
+
+} // namespace Reply
+
+#endif // PROTOCOLCODES_H
