@@ -6,6 +6,8 @@
 
 #include <QObject>
 
+#include <memory>
+
 class QIODevice;
 
 // One binary block received from the board, addressed to a channel (a function id).
@@ -26,7 +28,7 @@ public:
 
 private:
     int channel;
-    unsigned char* data = nullptr;
+    std::unique_ptr<unsigned char[]> data;
     int size = 0;
     int written = 0;
 };
@@ -78,14 +80,25 @@ private:
         ReplyFunction
     };
 
-    unsigned char* buffer;
+    const unsigned char* parseIdle(const unsigned char* begin, const unsigned char* end);
+    const unsigned char* receivePayload(const unsigned char* begin, const unsigned char* end);
+    void parseHeaderByte(unsigned char byte);
+    void dispatchTransfer();
+    void startIdentification();
+    void acceptTargetName(const BinaryTransfer* transfer);
+    void acceptSupplyVoltage(const BinaryTransfer* transfer);
+    void acceptConfigurationName(const BinaryTransfer* transfer);
+    void acceptCapabilities(const BinaryTransfer* transfer);
+    void query(unsigned char item);
+
+    std::unique_ptr<unsigned char[]> buffer;
     int bufferSize;
     QIODevice* device = nullptr;
     State state = State::Idle;
     quint8 pendingQuery = 0;
     bool identifying = false;
     DeviceDescription deviceDescription;
-    BinaryTransfer* currentTransfer = nullptr;
+    std::unique_ptr<BinaryTransfer> currentTransfer;
     CommandRecord lastCommand;
     int counter = 0;
 };

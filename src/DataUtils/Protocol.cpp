@@ -1,0 +1,313 @@
+#include "Protocol.h"
+
+#include <QDebug>
+#include <QIODevice>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr double VoltsPerMillivolt = 0.001;
+constexpr int WordSize = 4;
+constexpr unsigned char LineEnd = '\n';
+
+bool isFrameStart(unsigned char byte) {
+    return byte >= Frame::ReplyStart;
+}
+
+// Device text is rare and short; standard output is flushed at every line end so that the
+// board's messages appear as they come.
+void writeDeviceText(const unsigned char* text, size_t length) {
+    while (length > 0) {
+        const auto* lineEnd = static_cast<const unsigned char*>(std::memchr(text, LineEnd, length));
+        if (!lineEnd) {
+            std::fwrite(text, 1, length, stdout);
+            return;
+        }
+        const size_t lineLength = size_t(lineEnd - text) + 1;
+        std::fwrite(text, 1, lineLength, stdout);
+        std::fflush(stdout);
+        text += lineLength;
+        length -= lineLength;
+    }
+}
+
+quint32 readLittleEndian32(const unsigned char* bytes) {
+    return quint32(bytes[0]) | quint32(bytes[1]) << 8 | quint32(bytes[2]) << 16 |
+           quint32(bytes[3]) << 24;
+}
+
+bool isTerminatedText(const BinaryTransfer* transfer) {
+    return transfer->getSize() > 0 && transfer->getData()[transfer->getSize() - 1] == 0;
+}
+
+QString decodeText(const BinaryTransfer* transfer) {
+    const char* text = reinterpret_cast<const char*>(transfer->getData());
+    return QString::fromUtf8(text, int(qstrnlen(text, uint(transfer->getSize()))));
+}
+
+} // namespace
+
+BinaryTransfer::BinaryTransfer(int channelId) : channel(channelId) {}
+
+BinaryTransfer::~BinaryTransfer() = default;
+
+void BinaryTransfer::allocate(int payloadSize) {
+    size = std::max(payloadSize, 0);
+    // Left uninitialised: every byte is written by the parser before anyone reads it.
+    data.reset(new unsigned char[size_t(size)]);
+    written = 0;
+}
+
+void BinaryTransfer::write(const unsigned char* src, int length) {
+    const int count = std::min(length, remainingSize());
+    if (count <= 0)
+        return;
+    std::memcpy(data.get() + written, src, size_t(count));
+    written += count;
+}
+
+int BinaryTransfer::remainingSize() const {
+    return size - written;
+}
+
+int BinaryTransfer::getChannel() const {
+    return channel;
+}
+
+const unsigned char* BinaryTransfer::getData() const {
+    return data.get();
+}
+
+int BinaryTransfer::getSize() const {
+    return size;
+}
+
+Protocol::Protocol(int readBufferSize)
+    : buffer(new unsigned char[size_t(std::max(readBufferSize, 0))]),
+      bufferSize(std::max(readBufferSize, 0)) {}
+
+Protocol::~Protocol() = default;
+
+void Protocol::setDevice(QIODevice* newDevice) {
+    device = newDevice;
+    state = State::Idle;
+    deviceDescription.capabilities = -1;
+    emit deviceDescription.valuesChanged();
+    emit deviceReconnected();
+    startIdentification();
+}
+
+void Protocol::command(unsigned char code, int functionId, unsigned int value) {
+    const char frame[Frame::CommandSize] = {char(Frame::ReplyStart),    char(value & 0xFF),
+                                            char((value >> 8) & 0xFF),  char((value >> 16) & 0xFF),
+                                            char((value >> 24) & 0xFF), char(code),
+                                            char(functionId & 0xFF)};
+    if (!device)
+        return;
+    qint64 sent = 0;
+    while (sent < Frame::CommandSize) {
+        const qint64 accepted = device->write(frame + sent, Frame::CommandSize - sent);
+        if (accepted <= 0)
+            return;
+        sent += accepted;
+    }
+}
+
+void Protocol::processData() {
+    QIODevice* const source = device;
+    if (!source)
+        return;
+    qint64 available = source->bytesAvailable();
+    // A listener may replace the device while its bytes are parsed; the rest of the old device's
+    // bytes are then no longer ours to read.
+    while (available > 0 && device == source) {
+        const qint64 received = source->read(reinterpret_cast<char*>(buffer.get()), bufferSize);
+        if (received <= 0)
+            return;
+        processChunk(int(received));
+        available -= received;
+    }
+}
+
+void Protocol::processChunk(int length) {
+    const unsigned char* next = buffer.get();
+    const unsigned char* const end = next + std::clamp(length, 0, bufferSize);
+    while (next < end) {
+        switch (state) {
+        case State::Idle:
+            next = parseIdle(next, end);
+            break;
+        case State::TransferData:
+            next = receivePayload(next, end);
+            break;
+        default:
+            parseHeaderByte(*next++);
+            break;
+        }
+    }
+}
+
+const unsigned char* Protocol::parseIdle(const unsigned char* begin, const unsigned char* end) {
+    if (*begin == Frame::TransferStart) {
+        state = State::TransferChannel;
+        return begin + 1;
+    }
+    if (*begin == Frame::ReplyStart) {
+        lastCommand.value = 0;
+        counter = 0;
+        state = State::ReplyValue;
+        return begin + 1;
+    }
+    const unsigned char* textEnd = begin + 1;
+    while (textEnd < end && !isFrameStart(*textEnd))
+        ++textEnd;
+    writeDeviceText(begin, size_t(textEnd - begin));
+    return textEnd;
+}
+
+const unsigned char* Protocol::receivePayload(const unsigned char* begin,
+                                              const unsigned char* end) {
+    const int available = int(end - begin);
+    const int remaining = currentTransfer->remainingSize();
+    if (remaining > available) {
+        currentTransfer->write(begin, available);
+        return end;
+    }
+    currentTransfer->write(begin, remaining);
+    state = State::Idle;
+    dispatchTransfer();
+    return begin + remaining;
+}
+
+void Protocol::parseHeaderByte(unsigned char byte) {
+    switch (state) {
+    case State::TransferChannel:
+        currentTransfer = std::make_unique<BinaryTransfer>(byte);
+        state = State::TransferSizeLow;
+        break;
+    case State::TransferSizeLow:
+        counter = byte;
+        state = State::TransferSizeHigh;
+        break;
+    case State::TransferSizeHigh:
+        counter = byte * 256 + counter;
+        currentTransfer->allocate(counter);
+        state = State::TransferData;
+        break;
+    case State::ReplyValue:
+        lastCommand.value |= quint32(byte) << (8 * counter);
+        if (++counter == WordSize)
+            state = State::ReplyCommand;
+        break;
+    case State::ReplyCommand:
+        lastCommand.code = byte;
+        state = State::ReplyFunction;
+        break;
+    case State::ReplyFunction:
+        lastCommand.functionId = byte;
+        state = State::Idle;
+        emit commandReceived();
+        break;
+    case State::Idle:
+    case State::TransferData:
+        break;
+    }
+}
+
+void Protocol::dispatchTransfer() {
+    if (currentTransfer->getChannel() == FunctionId::Device)
+        coreTransfer(currentTransfer.get());
+    else
+        emit binaryReceived();
+}
+
+BinaryTransfer* Protocol::popTransfer(int functionId) {
+    if (currentTransfer && currentTransfer->getChannel() == functionId)
+        return currentTransfer.get();
+    return nullptr;
+}
+
+const CommandRecord* Protocol::getLastCommand() const {
+    return &lastCommand;
+}
+
+DeviceDescription* Protocol::getDeviceDescription() {
+    return &deviceDescription;
+}
+
+void Protocol::nextDeviceConfiguration() {
+    command(Command::Device::NextConfiguration, FunctionId::Device, 0);
+    emit deviceReconnected();
+    startIdentification();
+}
+
+void Protocol::startIdentification() {
+    identifying = true;
+    query(Command::Query::TargetName);
+}
+
+void Protocol::query(unsigned char item) {
+    pendingQuery = item;
+    command(Command::Device::GetItem, FunctionId::Device, item);
+}
+
+void Protocol::coreTransfer(BinaryTransfer* transfer) {
+    if (!identifying)
+        return;
+    switch (pendingQuery) {
+    case Command::Query::TargetName:
+        acceptTargetName(transfer);
+        query(Command::Query::SupplyVoltage);
+        break;
+    case Command::Query::SupplyVoltage:
+        acceptSupplyVoltage(transfer);
+        query(Command::Query::ConfigurationName);
+        break;
+    case Command::Query::ConfigurationName:
+        acceptConfigurationName(transfer);
+        query(Command::Query::Capabilities);
+        break;
+    case Command::Query::Capabilities:
+        acceptCapabilities(transfer);
+        break;
+    default:
+        break;
+    }
+}
+
+void Protocol::acceptTargetName(const BinaryTransfer* transfer) {
+    if (!isTerminatedText(transfer))
+        return;
+    deviceDescription.targetName = decodeText(transfer);
+    qDebug().nospace().noquote() << "Target name: " << deviceDescription.targetName;
+    emit deviceDescription.valuesChanged();
+}
+
+void Protocol::acceptSupplyVoltage(const BinaryTransfer* transfer) {
+    if (transfer->getSize() != WordSize)
+        return;
+    const quint32 millivolts = readLittleEndian32(transfer->getData());
+    qDebug().nospace() << "Src voltage: " << millivolts << "V";
+    const double volts = millivolts * VoltsPerMillivolt;
+    qDebug().nospace() << "Supply voltage: " << volts << "V";
+    emit supplyVoltageValue(volts);
+}
+
+void Protocol::acceptConfigurationName(const BinaryTransfer* transfer) {
+    if (!isTerminatedText(transfer))
+        return;
+    deviceDescription.configurationName = decodeText(transfer);
+    qDebug().nospace().noquote() << "Configuration name: " << deviceDescription.configurationName;
+    emit deviceDescription.valuesChanged();
+}
+
+void Protocol::acceptCapabilities(const BinaryTransfer* transfer) {
+    if (transfer->getSize() != WordSize)
+        return;
+    deviceDescription.capabilities = qint32(readLittleEndian32(transfer->getData()));
+    identifying = false;
+    emit deviceDescription.valuesChanged();
+}
