@@ -1,0 +1,141 @@
+#include "DataConverter.h"
+
+#include "Protocol.h"
+
+#include <QtGlobal>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// The frequency code: two unit bits above fourteen value bits.
+constexpr double KiloHertzFrom = 10000.0;
+constexpr double MegaHertzFrom = 10000000.0;
+constexpr double FrequencyCodeLimit = 1000000000.0;
+constexpr unsigned int KiloHertzUnit = 0x4000;
+constexpr unsigned int MegaHertzUnit = 0x8000;
+constexpr unsigned int FrequencyValueMask = 0x3FFF;
+constexpr unsigned int SixteenBits = 0xFFFF;
+
+struct UnitPrefix {
+    double from;
+    double scale;
+    const char* prefix;
+};
+
+constexpr UnitPrefix UnitPrefixes[] = {
+    {1e9, 1e-9, "G"}, {1e6, 1e-6, "M"},     {1e3, 0.001, "k"},
+    {1.0, 1.0, ""},   {0.001, 1000.0, "m"}, {1e-6, 1e6, "u"},
+};
+constexpr const char* NoPrefix = "";
+
+constexpr int CodeBytes = 2;
+
+inline unsigned int littleEndianCode(const unsigned char* bytes) {
+    return bytes[0] + 256u * bytes[1];
+}
+
+// How many 16-bit codes lie wholly inside the block: one per stride, but never one whose high
+// byte would lie behind the block's end.
+int completeCodes(int length, int stride) {
+    if (stride < 1 || length < CodeBytes) {
+        return 0;
+    }
+    return qMin(length / stride, (length - CodeBytes) / stride + 1);
+}
+
+} // namespace
+
+DataConverter::DataConverter(int lowestCode, int highestCode, float lowestVolts, float highestVolts)
+    : deviceMin(lowestCode), deviceMax(highestCode), destMin(lowestVolts), destMax(highestVolts),
+      destRange(highestVolts - lowestVolts) {}
+
+void DataConverter::setDestMax(double value) {
+    destMax = static_cast<float>(value);
+    destRange = destMax - destMin;
+}
+
+float DataConverter::getDestMax() const {
+    return destMax;
+}
+
+unsigned int DataConverter::toDevice(float volts) {
+    const float code =
+        std::trunc((volts - destMin) / destMax * static_cast<float>(deviceMax - deviceMin) +
+                   static_cast<float>(deviceMin));
+    // An unsigned code cannot hold a level below the range (or NaN): those become the lowest code.
+    if (!(code > 0.0f)) {
+        return 0;
+    }
+    if (code >= static_cast<float>(std::numeric_limits<unsigned int>::max())) {
+        return std::numeric_limits<unsigned int>::max();
+    }
+    return static_cast<unsigned int>(code);
+}
+
+float DataConverter::fromDevice(int code) {
+    return codeToVolts(code);
+}
+
+float DataConverter::codeToVolts(int code) const {
+    return static_cast<float>(code - deviceMin) / static_cast<float>(deviceMax) * destRange +
+           destMin;
+}
+
+QVector<double>* DataConverter::fromDevice16BitStream(QVector<double>* out,
+                                                      const unsigned char* data, int length,
+                                                      int stride) {
+    const int count = data ? completeCodes(length, stride) : 0;
+    QVector<double>* samples = out ? out : new QVector<double>();
+    samples->resize(count);
+    double* values = samples->data();
+    for (int i = 0; i < count; ++i) {
+        values[i] = codeToVolts(static_cast<int>(littleEndianCode(data + i * stride)));
+    }
+    return samples;
+}
+
+QVector<double>* DataConverter::fromDevice16BitStream(BinaryTransfer* transfer) {
+    auto* samples = new QVector<double>();
+    if (!transfer || !transfer->getData()) {
+        return samples;
+    }
+    const int count = transfer->getSize() / CodeBytes;
+    samples->resize(count);
+    const unsigned char* bytes = transfer->getData();
+    for (int i = 0; i < count; ++i) {
+        const auto code = static_cast<qint16>(littleEndianCode(bytes + i * CodeBytes));
+        (*samples)[i] = codeToVolts(code);
+    }
+    return samples;
+}
+
+unsigned short DataConverter::convertSampleRate(float hertz) {
+    const double rate = hertz;
+    // Negative rates and NaN have no code; they are sent as 0 like rates beyond the code's reach.
+    if (!(rate >= 0.0) || rate >= FrequencyCodeLimit) {
+        return 0;
+    }
+    if (rate < KiloHertzFrom) {
+        return static_cast<unsigned short>(static_cast<unsigned int>(rate) & SixteenBits);
+    }
+    if (rate < MegaHertzFrom) {
+        return static_cast<unsigned short>(
+            KiloHertzUnit | (static_cast<unsigned int>(rate * 0.001) & FrequencyValueMask));
+    }
+    return static_cast<unsigned short>(
+        MegaHertzUnit | (static_cast<unsigned int>(rate * 0.000001) & FrequencyValueMask));
+}
+
+const char* DataConverter::getUnitPrefix(double value, double* scaled) {
+    *scaled = value;
+    const double magnitude = std::fabs(value);
+    for (const UnitPrefix& unit : UnitPrefixes) {
+        if (magnitude >= unit.from) {
+            *scaled = value * unit.scale;
+            return unit.prefix;
+        }
+    }
+    return NoPrefix;
+}

@@ -1,0 +1,92 @@
+#ifndef DATASET_H
+#define DATASET_H
+
+#include "DataStream.h"
+
+#include <QObject>
+#include <QVector>
+
+#include <memory>
+#include <vector>
+
+class BinaryTransfer;
+class DataConverter;
+
+// One buffer of a capture payload, decoded from its descriptor byte.
+struct BufferDescription {
+    enum Type { Analog = 0, Digital = 1 };
+
+    void init(char descriptor);
+
+    int frameBytes = 0;
+    int channels = 0;
+    int sampleWidth = 0;
+    int type = Analog;
+    int bufferBytes = 0;
+};
+
+// The last oscilloscope capture: one stream per switched-on channel, the common x axis, the
+// sub-sample trigger correction and the display offsets that stack the traces. Streams, their
+// vectors and the x axis are reused from capture to capture.
+class DataSet : public QObject {
+    Q_OBJECT
+public:
+    enum OffsetCalculation { Stacked = 0, DigitalOnly = 1 };
+    Q_ENUM(OffsetCalculation)
+
+    DataSet(int channels, double frequency);
+    ~DataSet() override;
+    DataSet(const DataSet&) = delete;
+    DataSet& operator=(const DataSet&) = delete;
+
+    // Returns the height of the offset stack, or RejectedStackHeight when the payload cannot be
+    // decoded (the previous capture is then kept untouched).
+    double dataInput(BinaryTransfer* transfer, DataConverter* converter);
+    void setTrigger(double position, double level);
+    void setSamplingFrequency(double frequency);
+    // The second argument is not used: the spacing is always OffsetSpacing.
+    double setOffsetCalculation(OffsetCalculation mode, double);
+    double getTriggerOffset(int streamIndex);
+    double getTriggerChannelOffset();
+    Q_INVOKABLE int length();
+
+    // Stream i, or null outside the streams; the set keeps owning it.
+    Q_INVOKABLE DataStream* getData(int i);
+    // Never null: empty until the first capture. Scripts receive a copy as an array of numbers.
+    Q_INVOKABLE QVector<double>* getXAxis();
+
+    static constexpr double OffsetSpacing = 4.0;
+    static constexpr double RejectedStackHeight = 3.0;
+
+public slots:
+    void setChannelMask(quint32 mask);
+    void setTriggerChannel(int channel);
+
+private:
+    bool describeBuffers(const unsigned char* payload, int size);
+    static bool decodable(const BufferDescription& buffer);
+    int framesOfXAxis() const;
+    void prepareStreams(int count);
+    DataStream* streamAt(int place, DataStream::DataType type);
+    void decodeDigital(DataStream* stream, const unsigned char* start,
+                       const BufferDescription& buffer);
+    double decodeBuffers(const unsigned char* data, DataConverter* converter);
+    int triggerStreamIndex() const;
+    void updateXAxis(int count);
+
+    QVector<double> xAxis;
+    std::vector<std::unique_ptr<DataStream>> streams;
+    std::vector<BufferDescription> buffers;
+    int sampleCount = 0;
+    double samplingFrequency;
+    double triggerOffset = 0.0;
+    double triggerPosition = 0.0;
+    double triggerLevel = 0.0;
+    OffsetCalculation offsetCalculation = Stacked;
+    quint32 channelMask;
+    int triggerChannel = 0;
+};
+
+Q_DECLARE_METATYPE(QVector<double>*)
+
+#endif // DATASET_H

@@ -1,0 +1,91 @@
+#include "DataStream.h"
+
+#include <QQmlEngine>
+
+#include <limits>
+
+DataStream::DataStream(DataType kind, int length) : type(kind) {
+    if (kind == Double) {
+        doubles = new QVector<double>(qMax(length, 0));
+    } else {
+        bits = new QVector<unsigned char>(qMax(length, 0));
+    }
+    keepFromScriptEngine();
+}
+
+DataStream::DataStream(QVector<double>* samples)
+    : type(Double), doubles(samples ? samples : new QVector<double>()) {
+    keepFromScriptEngine();
+}
+
+DataStream::DataStream(QVector<unsigned char>* samples)
+    : type(Bits), bits(samples ? samples : new QVector<unsigned char>()) {
+    keepFromScriptEngine();
+}
+
+DataStream::~DataStream() {
+    delete doubles;
+    delete bits;
+}
+
+// Streams handed to a script must survive the engine's garbage collector: their owner is the
+// data set (or whoever made them), never the engine.
+void DataStream::keepFromScriptEngine() {
+    QQmlEngine::setObjectOwnership(this, QQmlEngine::CppOwnership);
+}
+
+void DataStream::resize(int length) {
+    if (type == Double) {
+        doubles->resize(qMax(length, 0));
+    } else {
+        bits->resize(qMax(length, 0));
+    }
+}
+
+DataStream::DataType DataStream::getType() const {
+    return type;
+}
+
+QVector<double>* DataStream::getDouble() {
+    return doubles;
+}
+
+QVector<unsigned char>* DataStream::getBits() {
+    return bits;
+}
+
+double DataStream::getOffset() const {
+    return appliedOffset;
+}
+
+void DataStream::applyOffset(double offset) {
+    if (type == Double && offset != 0.0) {
+        for (double& sample : *doubles) {
+            sample += offset;
+        }
+    }
+    appliedOffset = offset;
+}
+
+void DataStream::removeOffset() {
+    if (type == Double && appliedOffset != 0.0) {
+        for (double& sample : *doubles) {
+            sample -= appliedOffset;
+        }
+    }
+    appliedOffset = 0.0;
+}
+
+double DataStream::getDoubleValue(int i) {
+    if (i < 0 || i >= length()) {
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+    if (type == Double) {
+        return doubles->at(i) - appliedOffset;
+    }
+    return bits->at(i);
+}
+
+int DataStream::length() {
+    return type == Double ? doubles->size() : bits->size();
+}
