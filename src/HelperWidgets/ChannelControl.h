@@ -1,0 +1,37 @@
+#ifndef CHANNELCONTROL_H
+#define CHANNELCONTROL_H
+
+#include <QVector>
+#include <QWidget>
+
+#include <cstdint>
+
+class QButtonGroup;
+class QCheckBox;
+class QRadioButton;
+
+// Switches channels on and off and picks the trigger channel. It only reports the user's
+// clicks; channels are numbered from 0 in the signals and from 1 in the captions.
+class ChannelControl : public QWidget {
+    Q_OBJECT
+public:
+    ChannelControl(int channels, unsigned int activeMask);
+
+    uint32_t getActiveChannelMask();
+
+signals:
+    void changedActiveChannels(uint32_t channelMask);
+    void changedTriggerChannel(int channel);
+
+protected slots:
+    void checkBoxEvent();
+    void radioButtonEvent(int channel);
+
+private:
+    int channelCount;
+    QVector<QCheckBox*> checkBoxes;
+    QVector<QRadioButton*> triggerButtons;
+    QButtonGroup* buttonGroup;
+};
+
+#endif // CHANNELCONTROL_H

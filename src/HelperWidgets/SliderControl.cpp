@@ -1,0 +1,122 @@
+#include "SliderControl.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalBlocker>
+#include <QSlider>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const QString Placeholder = QStringLiteral("%1");
+constexpr int DelayMs = 200;
+// Typed values may overshoot the range by this share of a step, so that a value shown with
+// the field's decimals is always accepted back.
+constexpr float EntryTolerance = 0.1f;
+
+// Slider position p stands for p steps; the nearest position is computed in single precision.
+int sliderPosition(float v, float step) {
+    return int(std::floor(v / step + 0.5f));
+}
+
+int decimalsFor(float step) {
+    return std::max(0, int(std::ceil(std::log10(1.0f / step))));
+}
+
+} // namespace
+
+SliderControl::SliderControl(const QString& caption, float initialValue, float min, float max,
+                             float stepSize)
+    : value(initialValue), minimum(min), maximum(max), step(stepSize),
+      decimals(decimalsFor(stepSize)), delayTimer(this) {
+    // Without a placeholder the whole caption stands left of the field.
+    const int split = caption.indexOf(Placeholder);
+    leftLabel = new QLabel(split < 0 ? caption : caption.left(split));
+    rightLabel = new QLabel(split < 0 ? QString() : caption.mid(split + Placeholder.size()));
+
+    field = new QLineEdit;
+    field->setAlignment(Qt::AlignRight);
+    showValue(initialValue);
+
+    slider = new QSlider(Qt::Horizontal);
+    slider->setSingleStep(1);
+    slider->setPageStep(1);
+    applySliderRange(initialValue, min, max, stepSize);
+
+    auto* layout = new QGridLayout(this);
+    layout->addWidget(leftLabel, 0, 0);
+    layout->addWidget(field, 0, 1);
+    layout->addWidget(rightLabel, 0, 2);
+    layout->addWidget(slider, 1, 0, 1, 3);
+
+    delayTimer.setSingleShot(true);
+    connect(slider, &QSlider::valueChanged, this, QOverload<int>::of(&SliderControl::inputValue));
+    connect(field, &QLineEdit::editingFinished, this, QOverload<>::of(&SliderControl::inputValue));
+    connect(&delayTimer, &QTimer::timeout, this, QOverload<>::of(&SliderControl::timerEvent));
+}
+
+void SliderControl::setValue(float v) {
+    slider->setValue(sliderPosition(v, step));
+    value = v;
+    showValue(v);
+}
+
+void SliderControl::setRange(float newValue, float newMinimum, float newMaximum, float newStep) {
+    // The slider moves here under the new step; reporting those positions with the old step
+    // would announce values that were never set.
+    {
+        const QSignalBlocker blocker(slider);
+        applySliderRange(newValue, newMinimum, newMaximum, newStep);
+    }
+    value = newValue;
+    minimum = newMinimum;
+    maximum = newMaximum;
+    step = newStep;
+    decimals = decimalsFor(newStep);
+    showValue(newValue);
+}
+
+void SliderControl::setUnitLabel(const QString& text) {
+    rightLabel->setText(text);
+}
+
+void SliderControl::inputValue(int position) {
+    value = float(position) * step;
+    setupTimer();
+    showValue(value);
+    emit valueChanged(value);
+}
+
+void SliderControl::inputValue() {
+    bool ok = false;
+    const float v = field->text().toFloat(&ok);
+    if (!ok || std::max(v - maximum, minimum - v) >= EntryTolerance * step)
+        return;
+    value = v;
+    emit valueChanged(v);
+    slider->setValue(sliderPosition(v, step));
+    setupTimer();
+}
+
+void SliderControl::timerEvent() {
+    emit valueChangedDelayed(value);
+}
+
+void SliderControl::setupTimer() {
+    if (!delayTimer.isActive())
+        delayTimer.start(DelayMs);
+}
+
+void SliderControl::applySliderRange(float newValue, float newMinimum, float newMaximum,
+                                     float newStep) {
+    slider->setMaximum(sliderPosition(newMaximum, newStep));
+    slider->setMinimum(sliderPosition(newMinimum, newStep));
+    slider->setValue(sliderPosition(newValue, newStep));
+}
+
+void SliderControl::showValue(float v) {
+    field->setText(QString::number(double(v), 'f', decimals));
+}

@@ -1,0 +1,55 @@
+#ifndef SLIDERCONTROL_H
+#define SLIDERCONTROL_H
+
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+class QSlider;
+
+// A linear setting: a slider in fixed steps and a text field, captioned around the number.
+// Every change is reported at once (valueChanged) and throttled (valueChangedDelayed), so that
+// a drag sends the device a few commands instead of one per slider position.
+class SliderControl : public QWidget {
+    Q_OBJECT
+public:
+    // The caption holds "%1" where the text field stands.
+    SliderControl(const QString& caption, float initialValue, float min, float max, float stepSize);
+
+    float getValue() const { return value; }
+    void setValue(float v);
+    void setRange(float newValue, float newMinimum, float newMaximum, float newStep);
+    void setUnitLabel(const QString& text);
+
+signals:
+    void valueChanged(float value);
+    void valueChangedDelayed(float value);
+
+protected slots:
+    void inputValue(int position);
+    void inputValue();
+    void timerEvent();
+
+protected:
+    using QWidget::timerEvent;
+
+private:
+    void setupTimer();
+    void applySliderRange(float newValue, float newMinimum, float newMaximum, float newStep);
+    void showValue(float v);
+
+    float value;
+    float minimum;
+    float maximum;
+    float step;
+    int decimals;
+    QLabel* leftLabel;
+    QLabel* rightLabel;
+    QLineEdit* field;
+    QSlider* slider;
+    QTimer delayTimer;
+};
+
+#endif // SLIDERCONTROL_H
