@@ -1,0 +1,327 @@
+#include "CapturePayload.h"
+#include "DataConverter.h"
+#include "DataSet.h"
+#include "DebugLog.h"
+#include "LiveJSScript.h"
+#include "Protocol.h"
+#include "ScriptWatchdog.h"
+
+#include <QFile>
+#include <QJSEngine>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <thread>
+
+using CapturePayload::analogFrames;
+using CapturePayload::descriptor;
+
+namespace {
+
+// Long enough for a loaded machine to deliver file notifications and interruptions.
+constexpr int WaitMs = 20000;
+
+const char* const LoopingFunction = "var entered = 0;\n"
+                                    "(function (set) { entered += 1; while (true) {} })\n";
+
+bool writeFile(const QString& path, const QByteArray& text) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size();
+}
+
+// The way many editors save: write a new file beside the old one and rename it over the old one.
+bool replaceByRename(const QString& path, const QByteArray& text) {
+    const QString temporary = path + QStringLiteral(".new");
+    return writeFile(temporary, text) && std::rename(QFile::encodeName(temporary).constData(),
+                                                     QFile::encodeName(path).constData()) == 0;
+}
+
+// The way other editors save: delete the file, then write it anew.
+bool deleteAndRewrite(const QString& path, const QByteArray& text) {
+    return QFile::remove(path) && writeFile(path, text);
+}
+
+using SaveFunction = bool (*)(const QString&, const QByteArray&);
+
+QByteArray returning(int value) {
+    return QByteArrayLiteral("(function () { return ") + QByteArray::number(value) +
+           QByteArrayLiteral("; })\n");
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(SaveFunction)
+
+class TestLiveJSScript : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void callResults_data();
+    void callResults();
+    void thrownValuesComeBackAsErrors_data();
+    void thrownValuesComeBackAsErrors();
+    void failedLoads_data();
+    void failedLoads();
+    void syntaxErrorThenFixReloads();
+    void replacedFileStaysWatched_data();
+    void replacedFileStaysWatched();
+    void endlessCallIsInterrupted();
+    void endlessLoadIsInterrupted();
+    void watchdogLeavesQuickRunsAlone();
+
+private:
+    QString scriptPath() const;
+    QString jsonOf(const QJSValue& value);
+
+    std::unique_ptr<QTemporaryDir> directory;
+    std::unique_ptr<QJSEngine> engine;
+    std::unique_ptr<DataConverter> converter;
+    std::unique_ptr<DataSet> dataSet;
+    QJSValue dataSetValue;
+};
+
+void TestLiveJSScript::init() {
+    directory = std::make_unique<QTemporaryDir>();
+    QVERIFY(directory->isValid());
+    engine = std::make_unique<QJSEngine>();
+    converter = std::make_unique<DataConverter>(0, 4096, 0.0f, 3.3f);
+    dataSet = std::make_unique<DataSet>(2, 1.0);
+    // Two analog channels, two samples each; stacked, so channel 2 is plotted 4 V higher.
+    const auto transfer = CapturePayload::transfer(QByteArray(1, 1) + descriptor(2, 2, 0) +
+                                                   analogFrames({{4096, 0}, {2048, 1024}}));
+    dataSet->dataInput(transfer.get(), converter.get());
+    dataSetValue = engine->newQObject(dataSet.get());
+}
+
+void TestLiveJSScript::cleanup() {
+    dataSetValue = QJSValue();
+    engine.reset();
+    dataSet.reset();
+    converter.reset();
+    directory.reset();
+}
+
+QString TestLiveJSScript::scriptPath() const {
+    return directory->filePath(QStringLiteral("script.js"));
+}
+
+QString TestLiveJSScript::jsonOf(const QJSValue& value) {
+    return engine->evaluate(QStringLiteral("JSON.stringify")).call({value}).toString();
+}
+
+void TestLiveJSScript::callResults_data() {
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<int>("calls");
+    QTest::addColumn<QString>("lastResult");
+
+    QTest::newRow("two rows") << QByteArray("(function (set) {\n"
+                                            "  return [{name: 'a', value: 1},\n"
+                                            "          {name: 'streams', value: set.length()}];\n"
+                                            "})\n")
+                              << 1 << R"([{"name":"a","value":1},{"name":"streams","value":2}])";
+    QTest::newRow("empty array") << QByteArray("(function (set) { return []; })") << 1 << "[]";
+    QTest::newRow("named function only")
+        << QByteArray("function process(set) { return [{name: 'a', value: 1}]; }") << 1
+        << "undefined";
+    QTest::newRow("voltage without display offset")
+        << QByteArray("(function (set) {\n"
+                      "  return Math.round(set.getData(1).getDoubleValue(0) * 1000);\n"
+                      "})")
+        << 1 << "1650";
+    QTest::newRow("outside the streams and samples")
+        << QByteArray("(function (set) {\n"
+                      "  return [set.getData(2) === null, set.getData(-1) === null,\n"
+                      "          isNaN(set.getData(0).getDoubleValue(2)),\n"
+                      "          isNaN(set.getData(0).getDoubleValue(-1))];\n"
+                      "})")
+        << 1 << "[true,true,true,true]";
+    QTest::newRow("x axis as numbers")
+        << QByteArray("(function (set) { var x = set.getXAxis(); return [x.length, x[1]]; })") << 1
+        << "[2,1]";
+    QTest::newRow("state kept between calls")
+        << QByteArray("var calls = 0;\n(function () { calls += 1; return calls; })") << 3 << "3";
+}
+
+void TestLiveJSScript::callResults() {
+    QFETCH(QByteArray, source);
+    QFETCH(int, calls);
+    QFETCH(QString, lastResult);
+    QVERIFY(writeFile(scriptPath(), source));
+    DebugLog log;
+
+    LiveJSScript script(engine.get(), scriptPath());
+    QJSValue result;
+    for (int i = 0; i < calls; ++i) {
+        result = script.call({dataSetValue});
+    }
+
+    QVERIFY(script.isValid());
+    QCOMPARE(log.lines(), QStringList{"JS Script refreshed"});
+    QVERIFY2(!result.isError(), qPrintable(result.toString()));
+    QCOMPARE(jsonOf(result), lastResult);
+}
+
+void TestLiveJSScript::thrownValuesComeBackAsErrors_data() {
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<int>("lineNumber");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("Error on line 3") << QByteArray("(function (set) {\n"
+                                                   "  var n = set.length();\n"
+                                                   "  throw new Error('broken ' + n);\n"
+                                                   "})\n")
+                                     << 3 << "Error: broken 2";
+    QTest::newRow("calling what is not there")
+        << QByteArray("(function (set) {\n  return set.nothing();\n})\n") << 2
+        << "TypeError: Property 'nothing' of object DataSet(0x";
+    // A thrown plain value has no line of its own.
+    QTest::newRow("a plain value")
+        << QByteArray("(function () {\n  throw 5;\n})\n") << 0 << "Error: 5";
+    QTest::newRow("a string") << QByteArray("(function () { throw 'no signal'; })") << 0
+                              << "Error: no signal";
+}
+
+void TestLiveJSScript::thrownValuesComeBackAsErrors() {
+    QFETCH(QByteArray, source);
+    QFETCH(int, lineNumber);
+    QFETCH(QString, text);
+    QVERIFY(writeFile(scriptPath(), source));
+    LiveJSScript script(engine.get(), scriptPath());
+
+    const QJSValue result = script.call({dataSetValue});
+
+    QVERIFY(result.isError());
+    QCOMPARE(result.property("lineNumber").toInt(), lineNumber);
+    QVERIFY2(result.toString().startsWith(text), qPrintable(result.toString()));
+    // An exception in one call does not stop the next one.
+    QVERIFY(script.isValid());
+    QVERIFY(script.call({dataSetValue}).isError());
+}
+
+void TestLiveJSScript::failedLoads_data() {
+    QTest::addColumn<bool>("fileExists");
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<QString>("logged");
+
+    QTest::newRow("missing file") << false << QByteArray() << "File not opened";
+    QTest::newRow("syntax error") << true << QByteArray("(function (set) {\n  return [;\n})")
+                                  << "SyntaxError: ";
+    QTest::newRow("exception while loading") << true
+                                             << QByteArray("undefinedName.call();\n"
+                                                           "(function () { return 1; })")
+                                             << "ReferenceError: undefinedName is not defined";
+}
+
+void TestLiveJSScript::failedLoads() {
+    QFETCH(bool, fileExists);
+    QFETCH(QByteArray, source);
+    QFETCH(QString, logged);
+    if (fileExists) {
+        QVERIFY(writeFile(scriptPath(), source));
+    }
+    DebugLog log;
+
+    LiveJSScript script(engine.get(), scriptPath());
+
+    QVERIFY(!script.isValid());
+    QCOMPARE(log.lines().size(), 2);
+    QCOMPARE(log.lines().at(0), QStringLiteral("JS Script refreshed"));
+    QVERIFY2(log.lines().at(1).startsWith(logged), qPrintable(log.lines().at(1)));
+    const QJSValue result = script.call({dataSetValue});
+    QVERIFY(result.isUndefined());
+}
+
+void TestLiveJSScript::syntaxErrorThenFixReloads() {
+    QVERIFY(writeFile(scriptPath(), "(function () { return [; })"));
+    LiveJSScript script(engine.get(), scriptPath());
+    QVERIFY(!script.isValid());
+
+    QVERIFY(writeFile(scriptPath(), returning(7)));
+
+    QTRY_VERIFY_WITH_TIMEOUT(script.isValid(), WaitMs);
+    QCOMPARE(script.call({dataSetValue}).toInt(), 7);
+
+    QVERIFY(writeFile(scriptPath(), "(function () { return [; })"));
+    QTRY_VERIFY_WITH_TIMEOUT(!script.isValid(), WaitMs);
+    QVERIFY(script.call({dataSetValue}).isUndefined());
+}
+
+void TestLiveJSScript::replacedFileStaysWatched_data() {
+    QTest::addColumn<SaveFunction>("save");
+
+    QTest::newRow("renamed over the old file") << &replaceByRename;
+    QTest::newRow("deleted and written anew") << &deleteAndRewrite;
+}
+
+void TestLiveJSScript::replacedFileStaysWatched() {
+    QFETCH(SaveFunction, save);
+    QVERIFY(writeFile(scriptPath(), returning(1)));
+    LiveJSScript script(engine.get(), scriptPath());
+    QCOMPARE(script.call({dataSetValue}).toInt(), 1);
+
+    // Twice: the second save only reloads if the replaced file is watched again.
+    for (int value : {2, 3}) {
+        QVERIFY(save(scriptPath(), returning(value)));
+        QTRY_COMPARE_WITH_TIMEOUT(script.call({dataSetValue}).toInt(), value, WaitMs);
+    }
+}
+
+void TestLiveJSScript::endlessCallIsInterrupted() {
+    QVERIFY(writeFile(scriptPath(), LoopingFunction));
+    LiveJSScript script(engine.get(), scriptPath());
+    QVERIFY(script.isValid());
+    DebugLog log;
+
+    const QJSValue result = script.call({dataSetValue});
+
+    QVERIFY(result.isUndefined());
+    QCOMPARE(log.count("JS Script interrupted"), 1);
+    QVERIFY(!script.isValid());
+    // Not called again until the file changes.
+    QVERIFY(script.call({dataSetValue}).isUndefined());
+    QCOMPARE(engine->globalObject().property("entered").toInt(), 1);
+    // The engine works again.
+    QCOMPARE(engine->evaluate("6 * 7").toInt(), 42);
+
+    QVERIFY(writeFile(scriptPath(), returning(5)));
+    QTRY_COMPARE_WITH_TIMEOUT(script.call({dataSetValue}).toInt(), 5, WaitMs);
+}
+
+void TestLiveJSScript::endlessLoadIsInterrupted() {
+    QVERIFY(writeFile(scriptPath(), "var turns = 0;\nwhile (true) { turns += 1; }\n"));
+    DebugLog log;
+
+    LiveJSScript script(engine.get(), scriptPath());
+
+    QVERIFY(!script.isValid());
+    QCOMPARE(log.count("JS Script interrupted"), 1);
+    QVERIFY(script.call({dataSetValue}).isUndefined());
+    QCOMPARE(engine->evaluate("6 * 7").toInt(), 42);
+}
+
+void TestLiveJSScript::watchdogLeavesQuickRunsAlone() {
+    constexpr std::chrono::milliseconds limit{50};
+    ScriptWatchdog watchdog(engine.get(), limit);
+
+    watchdog.arm();
+    const QJSValue quick = engine->evaluate("1 + 1");
+    QVERIFY(!watchdog.disarm());
+    std::this_thread::sleep_for(limit * 4);
+    QCOMPARE(quick.toInt(), 2);
+    QCOMPARE(engine->evaluate("2 + 2").toInt(), 4);
+
+    watchdog.arm();
+    const QJSValue endless = engine->evaluate("while (true) {}");
+    QVERIFY(watchdog.disarm());
+    QVERIFY(endless.isError());
+    QCOMPARE(engine->evaluate("3 + 3").toInt(), 6);
+}
+
+QTEST_GUILESS_MAIN(TestLiveJSScript)
+#include "tst_livejsscript.moc"
