@@ -191,6 +191,12 @@ void TestProtocol::parsesStreamsAlikeHoweverSplit_data() {
          transferFrame(1, bytes("0102")) + transferFrame(4, bytes("03")),
          {transferEvent(0, 1, bytes("0102")), transferEvent(0, 4, bytes("03"))},
          {}},
+        {"transfers shrinking and growing",
+         transferFrame(1, bytes("0102030405")) + transferFrame(2, bytes("06")) +
+             transferFrame(1, bytes("0708090A0B0C")),
+         {transferEvent(0, 1, bytes("0102030405")), transferEvent(0, 2, bytes("06")),
+          transferEvent(0, 1, bytes("0708090A0B0C"))},
+         {}},
         {"empty transfer waits for the next byte", bytes("FF050000"), {}, {}},
         {"empty transfer then text", bytes("FF050000 41"), {transferEvent(0, 5, {})}, "A"},
         {"empty transfer then a frame",

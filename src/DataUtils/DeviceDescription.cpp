@@ -3,7 +3,9 @@
 DeviceDescription::DeviceDescription() = default;
 
 bool DeviceDescription::hasCapability(Capabilities c) const {
-    return (quint32(capabilities) >> int(c)) & 1U;
+    constexpr int FlagCount = 32;
+    const int bit = int(c);
+    return bit >= 0 && bit < FlagCount && ((quint32(capabilities) >> bit) & 1U);
 }
 
 void DeviceDescription::clear() {

@@ -56,9 +56,20 @@ BinaryTransfer::~BinaryTransfer() = default;
 
 void BinaryTransfer::allocate(int payloadSize) {
     size = std::max(payloadSize, 0);
+    written = 0;
+    if (data && size <= capacity)
+        return;
     // Left uninitialised: every byte is written by the parser before anyone reads it.
     data.reset(new unsigned char[size_t(size)]);
-    written = 0;
+    capacity = size;
+}
+
+void BinaryTransfer::takeStorage(BinaryTransfer& previous) {
+    data = std::move(previous.data);
+    capacity = previous.capacity;
+    previous.size = 0;
+    previous.written = 0;
+    previous.capacity = 0;
 }
 
 void BinaryTransfer::write(const unsigned char* src, int length) {
@@ -67,22 +78,6 @@ void BinaryTransfer::write(const unsigned char* src, int length) {
         return;
     std::memcpy(data.get() + written, src, size_t(count));
     written += count;
-}
-
-int BinaryTransfer::remainingSize() const {
-    return size - written;
-}
-
-int BinaryTransfer::getChannel() const {
-    return channel;
-}
-
-const unsigned char* BinaryTransfer::getData() const {
-    return data.get();
-}
-
-int BinaryTransfer::getSize() const {
-    return size;
 }
 
 Protocol::Protocol(int readBufferSize)
@@ -150,16 +145,31 @@ void Protocol::processChunk(int length) {
     }
 }
 
+// Frames that lie whole in the chunk are taken in one step; only frames split between reads go
+// through the byte-by-byte states.
 const unsigned char* Protocol::parseIdle(const unsigned char* begin, const unsigned char* end) {
+    const ptrdiff_t available = end - begin;
     if (*begin == Frame::TransferStart) {
-        state = State::TransferChannel;
-        return begin + 1;
+        if (available < Frame::TransferHeaderSize) {
+            state = State::TransferChannel;
+            return begin + 1;
+        }
+        startTransfer(begin[1]);
+        counter = begin[2] | begin[3] << 8;
+        allocatePayload();
+        return begin + Frame::TransferHeaderSize;
     }
     if (*begin == Frame::ReplyStart) {
-        lastCommand.value = 0;
-        counter = 0;
-        state = State::ReplyValue;
-        return begin + 1;
+        if (available < Frame::CommandSize) {
+            lastCommand.value = 0;
+            counter = 0;
+            state = State::ReplyValue;
+            return begin + 1;
+        }
+        lastCommand.value = readLittleEndian32(begin + 1);
+        lastCommand.code = begin[1 + WordSize];
+        completeReply(begin[2 + WordSize]);
+        return begin + Frame::CommandSize;
     }
     const unsigned char* textEnd = begin + 1;
     while (textEnd < end && !isFrameStart(*textEnd))
@@ -185,8 +195,7 @@ const unsigned char* Protocol::receivePayload(const unsigned char* begin,
 void Protocol::parseHeaderByte(unsigned char byte) {
     switch (state) {
     case State::TransferChannel:
-        currentTransfer = std::make_unique<BinaryTransfer>(byte);
-        state = State::TransferSizeLow;
+        startTransfer(byte);
         break;
     case State::TransferSizeLow:
         counter = byte;
@@ -194,8 +203,7 @@ void Protocol::parseHeaderByte(unsigned char byte) {
         break;
     case State::TransferSizeHigh:
         counter = byte * 256 + counter;
-        currentTransfer->allocate(counter);
-        state = State::TransferData;
+        allocatePayload();
         break;
     case State::ReplyValue:
         lastCommand.value |= quint32(byte) << (8 * counter);
@@ -207,14 +215,31 @@ void Protocol::parseHeaderByte(unsigned char byte) {
         state = State::ReplyFunction;
         break;
     case State::ReplyFunction:
-        lastCommand.functionId = byte;
-        state = State::Idle;
-        emit commandReceived();
+        completeReply(byte);
         break;
     case State::Idle:
     case State::TransferData:
         break;
     }
+}
+
+void Protocol::startTransfer(unsigned char channel) {
+    auto next = std::make_unique<BinaryTransfer>(channel);
+    if (currentTransfer)
+        next->takeStorage(*currentTransfer);
+    currentTransfer = std::move(next);
+    state = State::TransferSizeLow;
+}
+
+void Protocol::allocatePayload() {
+    currentTransfer->allocate(counter);
+    state = State::TransferData;
+}
+
+void Protocol::completeReply(unsigned char functionId) {
+    lastCommand.functionId = functionId;
+    state = State::Idle;
+    emit commandReceived();
 }
 
 void Protocol::dispatchTransfer() {

@@ -20,17 +20,23 @@ public:
 
     void allocate(int size);
     void write(const unsigned char* src, int length);
-    int remainingSize() const;
+    int remainingSize() const { return size - written; }
 
-    int getChannel() const;
-    const unsigned char* getData() const;
-    int getSize() const;
+    int getChannel() const { return channel; }
+    const unsigned char* getData() const { return data.get(); }
+    int getSize() const { return size; }
 
 private:
+    friend class Protocol;
+    // Hands the payload storage of the previous transfer on to this one, so that a stream of
+    // captures does not allocate a block for each of them.
+    void takeStorage(BinaryTransfer& previous);
+
     int channel;
     std::unique_ptr<unsigned char[]> data;
     int size = 0;
     int written = 0;
+    int capacity = 0;
 };
 
 // The last reply frame received; complete only inside a commandReceived() slot.
@@ -83,6 +89,9 @@ private:
     const unsigned char* parseIdle(const unsigned char* begin, const unsigned char* end);
     const unsigned char* receivePayload(const unsigned char* begin, const unsigned char* end);
     void parseHeaderByte(unsigned char byte);
+    void startTransfer(unsigned char channel);
+    void allocatePayload();
+    void completeReply(unsigned char functionId);
     void dispatchTransfer();
     void startIdentification();
     void acceptTargetName(const BinaryTransfer* transfer);

@@ -18,6 +18,8 @@ namespace Frame {
 constexpr unsigned char TransferStart = 0xFF;
 constexpr unsigned char ReplyStart = 0xFE;
 constexpr int CommandSize = 7;
+// 0xFF, channel, 16-bit payload size.
+constexpr int TransferHeaderSize = 4;
 } // namespace Frame
 
 namespace Command {
