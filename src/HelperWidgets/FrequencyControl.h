@@ -1,0 +1,69 @@
+#ifndef FREQUENCYCONTROL_H
+#define FREQUENCYCONTROL_H
+
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+
+class QButtonGroup;
+class QLabel;
+class QLineEdit;
+class QRadioButton;
+class QSlider;
+
+// A frequency in hertz: a coarse slider over the 1-2-5 series from 1 Hz to 10 MHz, a fine slider
+// in 1 Hz steps between the coarse neighbours, and a text field in Hz, kHz or MHz. Reports like
+// SliderControl: at once and throttled. Optionally shows the frequency the device really makes.
+class FrequencyControl : public QWidget {
+    Q_OBJECT
+public:
+    FrequencyControl(const QString& caption, float initialHz, bool showReal);
+
+    float getValue() const { return realValue; }
+    void setRealValue(float hz);
+
+    static int floatToRangeIndex(float hz);
+    static float rangeIndexToFloat(int index);
+
+signals:
+    void valueChanged(float value);
+    void valueChangedDelayed(float value);
+
+protected slots:
+    void inputValue(int position);
+    void inputValue();
+    void rangeChanged(int button);
+    void timerEvent();
+
+protected:
+    using QWidget::timerEvent;
+    void setupTimer();
+
+private:
+    enum RangeButton { Coarse = 1, Fine = 2 };
+
+    void setBoundsAround(int index);
+    void setSliderRange(int lowest, int highest, int position);
+    int fineSliderMinimum() const;
+    int fineSliderMaximum() const;
+    void showFrequency();
+
+    float value;
+    float realValue;
+    bool fineMode = false;
+    float lowerBound = 0.0f;
+    float upperBound = 0.0f;
+    float displayFactor = 1.0f;
+    bool busy = false;
+    QLabel* captionLabel;
+    QLineEdit* field;
+    QLabel* unitLabel;
+    QLabel* realValueLabel = nullptr;
+    QSlider* slider;
+    QRadioButton* coarseButton;
+    QRadioButton* fineButton;
+    QButtonGroup* rangeButtons;
+    QTimer delayTimer;
+};
+
+#endif // FREQUENCYCONTROL_H
