@@ -104,4 +104,23 @@ constexpr unsigned char Divisor = 'D';
 
 } // namespace Reply
 
+// Layouts of the transfers' payloads.
+namespace Payload {
+
+// An oscilloscope capture: a buffer count, one descriptor byte per buffer, then the buffers.
+namespace Capture {
+constexpr int ChannelsShift = 4;
+constexpr int SampleWidthShift = 2;
+constexpr int AnalogType = 0;
+constexpr int AnalogSampleWidth = 2;
+} // namespace Capture
+
+// A voltmeter reading: the sample count, then one 32-bit sum per input and the reference.
+namespace Voltmeter {
+constexpr int CountBytes = 2;
+constexpr int WordBytes = 4;
+} // namespace Voltmeter
+
+} // namespace Payload
+
 #endif // PROTOCOLCODES_H

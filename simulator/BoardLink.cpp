@@ -1,0 +1,68 @@
+#include "BoardLink.h"
+
+#include "BoardHardware.h"
+
+#include <cstring>
+
+namespace {
+
+qint64 transmitMicroseconds(qint64 bytes) {
+    return bytes * BoardHardware::MicrosecondsPerSecond / BoardHardware::LinkBytesPerSecond;
+}
+
+qint64 transmittableBytes(qint64 microseconds) {
+    return microseconds * BoardHardware::LinkBytesPerSecond / BoardHardware::MicrosecondsPerSecond;
+}
+
+} // namespace
+
+BoardLink::BoardLink(int queueCapacity) : capacity(queueCapacity) {}
+
+unsigned char* BoardLink::reserve(int size, qint64 microseconds) {
+    if (size < 0 || pending() + size > capacity)
+        return nullptr;
+    // An idle link does not save up time: the message starts crossing when it is queued.
+    if (pending() == 0)
+        linkClock = qMax(linkClock, microseconds);
+    const size_t end = queue.size();
+    queue.resize(end + size_t(size));
+    return queue.data() + end;
+}
+
+void BoardLink::append(const unsigned char* message, int size, qint64 microseconds) {
+    unsigned char* space = reserve(size, microseconds);
+    if (space)
+        std::memcpy(space, message, size_t(size));
+}
+
+qint64 BoardLink::available(qint64 microseconds) const {
+    return qBound<qint64>(0, transmittableBytes(microseconds - linkClock), pending());
+}
+
+qint64 BoardLink::read(char* dest, qint64 maxSize, qint64 microseconds) {
+    const qint64 count = qMin(maxSize, available(microseconds));
+    if (count <= 0)
+        return 0;
+    std::memcpy(dest, queue.data() + head, size_t(count));
+    head += size_t(count);
+    linkClock += transmitMicroseconds(count);
+    // Compacting only once the read part outweighs the rest keeps the copying linear.
+    if (head == queue.size()) {
+        queue.clear();
+        head = 0;
+    } else if (head > queue.size() / 2) {
+        queue.erase(queue.begin(), queue.begin() + qptrdiff(head));
+        head = 0;
+    }
+    return count;
+}
+
+qint64 BoardLink::pending() const {
+    return qint64(queue.size() - head);
+}
+
+qint64 BoardLink::drainedAt(qint64 microseconds) const {
+    if (pending() == 0)
+        return microseconds;
+    return qMax(microseconds, linkClock + transmitMicroseconds(pending()));
+}

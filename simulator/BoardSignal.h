@@ -1,0 +1,63 @@
+#ifndef BOARDSIGNAL_H
+#define BOARDSIGNAL_H
+
+#include <QtGlobal>
+
+class NoiseSource;
+
+// One analog signal on the board's wires, as a function of the board's time in seconds: a
+// constant, or a periodic shape between a base voltage and base + span, clamped to the
+// converter's range like a real output stage.
+class BoardSignal {
+public:
+    // The first five in the order of the generator's shape command.
+    enum class Shape { Sine, Triangle, Square, Noise, Saw, Pulse, Mains };
+    static constexpr int GeneratorShapes = 5;
+
+    explicit BoardSignal(quint64 noiseKey = 0);
+
+    void setConstant(double volts);
+    // duty is the high fraction of a Pulse; other shapes ignore it.
+    void setWaveform(Shape shape, double hertz, double baseVolts, double spanVolts,
+                     double duty = 0.5);
+
+    double volts(double seconds) const;
+    // The value at a phase of one period; meaningful for periodic signals only.
+    double voltsAtPhase(double phase) const;
+
+    bool isPeriodic() const;
+    bool isRandom() const;
+    double frequency() const;
+    // Changes with every setting, so that whatever was derived from the signal can be renewed.
+    quint64 revision() const;
+
+    // Writes count converter samples, taken every interval seconds from start, as 16-bit
+    // little-endian codes with converter noise, stride bytes apart.
+    void fillCodes(double start, double interval, int count, unsigned char* dest, int stride,
+                   NoiseSource& noise) const;
+
+    static double toCodeScale(double volts);
+    // A noisy 12-bit conversion of a voltage.
+    static int convert(double volts, NoiseSource& noise);
+
+private:
+    enum class Kind { Constant, Periodic, Random };
+
+    double shapeAt(double phase) const;
+    double clamped(double volts) const;
+    double randomAt(double seconds) const;
+    template <typename ShapeFunction>
+    void fillPeriodic(ShapeFunction shapeFunction, double start, double interval, int count,
+                      unsigned char* dest, int stride, NoiseSource& noise) const;
+
+    quint64 noiseKey;
+    Kind kind = Kind::Constant;
+    Shape shape = Shape::Sine;
+    double hertz = 0.0;
+    double base = 0.0;
+    double span = 0.0;
+    double duty = 0.5;
+    quint64 revisionCount = 0;
+};
+
+#endif // BOARDSIGNAL_H

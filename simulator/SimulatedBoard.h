@@ -1,0 +1,105 @@
+#ifndef SIMULATEDBOARD_H
+#define SIMULATEDBOARD_H
+
+#include "BoardLink.h"
+#include "BoardSignal.h"
+#include "NoiseSource.h"
+#include "ProtocolCodes.h"
+#include "SimulatedScope.h"
+
+#include <QtGlobal>
+
+#include <array>
+
+class BoardClock;
+
+// A measurement board in software: the firmware side of the serial protocol. It takes the bytes
+// the viewer writes and yields the bytes a board would send, at the times a board would send
+// them by the clock it is given. Its instruments are wired to each other like a bench: the
+// oscilloscope and the voltmeter see the generator's output, the PWM input and the pulse
+// counter measure the PWM output. The seed makes its noise reproducible.
+class SimulatedBoard {
+public:
+    // The seed of the board that the viewer and the standalone program run.
+    static constexpr quint64 DefaultSeed = 0x6B656C7672610001ULL;
+
+    SimulatedBoard(const BoardClock& clock, quint64 seed);
+    SimulatedBoard(const SimulatedBoard&) = delete;
+    SimulatedBoard& operator=(const SimulatedBoard&) = delete;
+
+    // Bytes from the viewer; every complete command frame takes effect at the present time.
+    void receive(const char* data, qint64 size);
+    // What has crossed the USB link by now and waits to be read.
+    qint64 bytesAvailable();
+    qint64 read(char* data, qint64 maxSize);
+
+private:
+    struct Schedule {
+        bool running = false;
+        double due = 0.0;
+    };
+    struct GeneratorSettings {
+        bool running = false;
+        bool fixedVoltage = false;
+        quint32 fixedCode = 0;
+        quint32 shape = 0;
+        quint32 phaseIncrement;
+        quint32 amplitude;
+        quint32 offset = 0;
+    };
+    struct PwmSettings {
+        bool running = false;
+        quint32 divisor;
+        quint32 dutyTenths;
+    };
+
+    void advance(qint64 now);
+    void takeByte(unsigned char byte, double now);
+    void execute(unsigned char code, int function, quint32 value, double now);
+    void executeDevice(unsigned char code, quint32 value, double now);
+    void executeScope(unsigned char code, quint32 value, double now);
+    void executePwm(unsigned char code, quint32 value, double now);
+    void executeVoltmeter(unsigned char code, quint32 value, double now);
+    void executeGenerator(unsigned char code, quint32 value);
+    void answerQuery(quint32 item, double now);
+    void switchConfiguration();
+    bool offers(int function) const;
+
+    void sendCapture(double time);
+    void sendVoltmeterReading(double time);
+    void sendPwmInputReading(double time);
+    void sendCounterReading(double time);
+    bool sendTransfer(int channel, const unsigned char* payload, int size, double time);
+    void sendReply(unsigned char code, int function, quint32 value, double time);
+    void sendText(const char* text, double time);
+    // Moves a schedule on by one period, or past now when the reading could not be queued.
+    void reschedule(Schedule& schedule, double period, bool sent, double now);
+
+    void updateGeneratorOutput();
+    void updatePwmOutput();
+    bool pwmHasEdges() const;
+    void startSchedule(Schedule& schedule, quint32 value, double period, double now);
+    double voltmeterPeriod() const;
+
+    const BoardClock& clock;
+    NoiseSource noise;
+    BoardLink link;
+    BoardSignal generatorOutput;
+    BoardSignal pwmOutput;
+    BoardSignal mainsHum;
+    BoardSignal slowRamp;
+    SimulatedScope scope;
+
+    std::array<unsigned char, Frame::CommandSize> frame{};
+    int frameFill = 0;
+    int configuration = 0;
+
+    GeneratorSettings generator;
+    PwmSettings pwm;
+    quint32 voltmeterSamples = 1;
+    Schedule voltmeter;
+    Schedule pwmInput;
+    Schedule counter;
+};
+
+#endif // SIMULATEDBOARD_H

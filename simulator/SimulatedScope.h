@@ -1,0 +1,92 @@
+#ifndef SIMULATEDSCOPE_H
+#define SIMULATEDSCOPE_H
+
+#include "CrossingTable.h"
+
+#include <QtGlobal>
+
+#include <array>
+
+class BoardSignal;
+class NoiseSource;
+
+// The oscilloscope of the simulated board: samples its four inputs at the rate its timer really
+// reaches, waits for the trigger event on the trigger input and hands over one capture payload
+// with the event at the commanded position. Times are the board's, in seconds.
+class SimulatedScope {
+public:
+    static constexpr int Inputs = 4;
+    using InputSignals = std::array<const BoardSignal*, Inputs>;
+
+    SimulatedScope(const InputSignals& inputs, NoiseSource& noise);
+
+    // Settings. Each restarts a running acquisition at the given time, as the board's firmware
+    // reconfigures its converters.
+    void setRun(quint32 value, double now);
+    void setTriggerLevel(quint32 code, double now);
+    void setTriggerPosition(quint32 tenthsOfPercent, double now);
+    // Returns the divisor of the timer clock that the sampling really uses.
+    quint32 setSampleRate(double hertz, double now);
+    void setTriggerEdges(quint32 edges, double now);
+    void setChannels(quint32 mask, double now);
+    void setTriggerChannel(quint32 channel, double now);
+    void setBufferSize(quint32 samples, double now);
+    void setAutoTrigger(bool automatic, double now);
+    void stop();
+
+    quint32 divisor() const;
+    double sampleRate() const;
+    int samplesPerChannel() const;
+    bool isRunning() const;
+
+    // When the next capture is complete, looking for the trigger event in the samples taken up
+    // to now; infinity while none is due.
+    double nextCaptureTime(double now);
+    int payloadSize() const;
+    // Writes the due capture and arms the next acquisition (or stops after a single capture).
+    void writeCapture(unsigned char* payload);
+    void rearm(double time);
+
+private:
+    struct Search {
+        bool found;
+        qint64 sample;
+        qint64 searchedThrough;
+    };
+
+    void restart(double now);
+    void arm(double time);
+    void searchTrigger(double now);
+    Search findTrigger(qint64 from, qint64 to);
+    Search scanSamples(const BoardSignal& signal, qint64 from, qint64 to) const;
+    int enabledChannels() const;
+    int triggerInput() const;
+    int pretriggerSamples() const;
+    double levelVolts() const;
+    double sampleTime(qint64 sample) const;
+    bool crossesAt(const BoardSignal& signal, qint64 sample) const;
+
+    InputSignals inputs;
+    NoiseSource& noise;
+    CrossingTable crossings;
+
+    bool running = false;
+    bool single = false;
+    quint32 levelCode;
+    quint32 positionTenths;
+    quint32 timerDivisor;
+    quint32 edges;
+    quint32 channelMask = 1;
+    int triggerChannel = 0;
+    int bufferSize;
+    bool autoTrigger = false;
+
+    // The acquisition under way: sample i is taken at armTime + i / rate.
+    double armTime = 0.0;
+    qint64 scanFrom = 0;
+    qint64 autoDeadline = 0;
+    bool triggered = false;
+    qint64 triggerSample = 0;
+};
+
+#endif // SIMULATEDSCOPE_H

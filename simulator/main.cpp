@@ -1,0 +1,39 @@
+#include "PseudoTerminalBoard.h"
+
+#include <csignal>
+#include <cstdio>
+
+namespace {
+
+volatile std::sig_atomic_t stopRequested = 0;
+
+void requestStop(int) {
+    stopRequested = 1;
+}
+
+// Without SA_RESTART the signal also cuts short the wait for the terminal.
+void installStopHandler(int signalNumber) {
+    struct sigaction action {};
+    action.sa_handler = requestStop;
+    sigemptyset(&action.sa_mask);
+    sigaction(signalNumber, &action, nullptr);
+}
+
+} // namespace
+
+// Serves the simulated board on a new pseudo-terminal, prints the path of its slave side on the
+// first line of standard output and runs until interrupted or terminated.
+int main() {
+    installStopHandler(SIGINT);
+    installStopHandler(SIGTERM);
+    PseudoTerminalBoard terminal(SimulatedBoard::DefaultSeed);
+    if (!terminal.open()) {
+        std::fprintf(stderr, "Cannot create a pseudo-terminal: %s\n",
+                     terminal.errorString().toLocal8Bit().constData());
+        return 1;
+    }
+    std::printf("%s\n", terminal.slavePath().toLocal8Bit().constData());
+    std::fflush(stdout);
+    terminal.serve(stopRequested);
+    return 0;
+}
