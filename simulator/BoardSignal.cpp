@@ -38,8 +38,8 @@ void storeCode(unsigned char* dest, int code) {
     dest[1] = static_cast<unsigned char>(code >> 8);
 }
 
-int noisyCode(double volts, NoiseSource& noise) {
-    const int code = int(volts * BoardHardware::CodesPerVolt) + noise.nextCodeNoise();
+int noisyCode(double volts, quint64 key, qint64 index) {
+    const int code = int(volts * BoardHardware::CodesPerVolt) + NoiseSource::codeNoise(key, index);
     return qBound(0, code, BoardHardware::MaxCode);
 }
 
@@ -133,27 +133,28 @@ double BoardSignal::clamped(double volts) const {
 
 double BoardSignal::randomAt(double seconds) const {
     const auto tick = quint64(std::floor(seconds * BoardHardware::GeneratorUpdateHertz));
-    return clamped(base + span * NoiseSource::uniform(noiseKey ^ tick));
+    return clamped(base + span * NoiseSource::uniform(noiseKey, qint64(tick)));
 }
 
-double BoardSignal::toCodeScale(double volts) {
-    return volts * BoardHardware::CodesPerVolt;
+int BoardSignal::codeAt(double seconds, quint64 key, qint64 index) const {
+    return noisyCode(volts(seconds), key, index);
 }
 
-int BoardSignal::convert(double volts, NoiseSource& noise) {
-    return noisyCode(volts, noise);
+int BoardSignal::convert(double volts, quint64 key, qint64 index) {
+    return noisyCode(volts, key, index);
 }
 
 // The shape is a template argument so that the per-sample loop carries no dispatch; the phase
 // is carried from sample to sample instead of being recomputed from the time.
 template <typename ShapeFunction>
 void BoardSignal::fillPeriodic(ShapeFunction shapeFunction, double start, double interval,
-                               int count, unsigned char* dest, int stride,
-                               NoiseSource& noise) const {
+                               int count, unsigned char* dest, int stride, quint64 key,
+                               qint64 firstIndex) const {
     double phase = fraction(start * hertz);
     const double step = fraction(interval * hertz);
     for (int i = 0; i < count; ++i, dest += stride) {
-        storeCode(dest, noisyCode(clamped(base + span * shapeFunction(phase)), noise));
+        storeCode(dest,
+                  noisyCode(clamped(base + span * shapeFunction(phase)), key, firstIndex + i));
         phase += step;
         if (phase >= 1.0)
             phase -= 1.0;
@@ -161,33 +162,33 @@ void BoardSignal::fillPeriodic(ShapeFunction shapeFunction, double start, double
 }
 
 void BoardSignal::fillCodes(double start, double interval, int count, unsigned char* dest,
-                            int stride, NoiseSource& noise) const {
+                            int stride, quint64 key, qint64 firstIndex) const {
     if (kind == Kind::Constant) {
         for (int i = 0; i < count; ++i, dest += stride)
-            storeCode(dest, noisyCode(base, noise));
+            storeCode(dest, noisyCode(base, key, firstIndex + i));
         return;
     }
     if (kind == Kind::Random) {
         for (int i = 0; i < count; ++i, dest += stride)
-            storeCode(dest, noisyCode(randomAt(start + i * interval), noise));
+            storeCode(dest, noisyCode(randomAt(start + i * interval), key, firstIndex + i));
         return;
     }
     switch (shape) {
     case Shape::Sine:
-        fillPeriodic(sineShape, start, interval, count, dest, stride, noise);
+        fillPeriodic(sineShape, start, interval, count, dest, stride, key, firstIndex);
         break;
     case Shape::Mains:
-        fillPeriodic(mainsShape, start, interval, count, dest, stride, noise);
+        fillPeriodic(mainsShape, start, interval, count, dest, stride, key, firstIndex);
         break;
     case Shape::Pulse: {
         const double high = duty;
         fillPeriodic([high](double p) { return p < high ? 1.0 : 0.0; }, start, interval, count,
-                     dest, stride, noise);
+                     dest, stride, key, firstIndex);
         break;
     }
     default:
         fillPeriodic([this](double p) { return shapeAt(p); }, start, interval, count, dest, stride,
-                     noise);
+                     key, firstIndex);
         break;
     }
 }

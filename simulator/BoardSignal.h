@@ -3,8 +3,6 @@
 
 #include <QtGlobal>
 
-class NoiseSource;
-
 // One analog signal on the board's wires, as a function of the board's time in seconds: a
 // constant, or a periodic shape between a base voltage and base + span, clamped to the
 // converter's range like a real output stage.
@@ -31,14 +29,16 @@ public:
     // Changes with every setting, so that whatever was derived from the signal can be renewed.
     quint64 revision() const;
 
-    // Writes count converter samples, taken every interval seconds from start, as 16-bit
-    // little-endian codes with converter noise, stride bytes apart.
+    // Sample index of a converter that samples this signal at the given time: the code with
+    // its noise, which depends on the noise key and the index only.
+    int codeAt(double seconds, quint64 noiseKey, qint64 index) const;
+    // Writes count such samples, taken every interval seconds from start with the indexes from
+    // firstIndex on, as 16-bit little-endian codes stride bytes apart.
     void fillCodes(double start, double interval, int count, unsigned char* dest, int stride,
-                   NoiseSource& noise) const;
+                   quint64 noiseKey, qint64 firstIndex) const;
 
-    static double toCodeScale(double volts);
-    // A noisy 12-bit conversion of a voltage.
-    static int convert(double volts, NoiseSource& noise);
+    // A 12-bit conversion of a voltage with the converter's noise.
+    static int convert(double volts, quint64 noiseKey, qint64 index);
 
 private:
     enum class Kind { Constant, Periodic, Random };
@@ -48,7 +48,7 @@ private:
     double randomAt(double seconds) const;
     template <typename ShapeFunction>
     void fillPeriodic(ShapeFunction shapeFunction, double start, double interval, int count,
-                      unsigned char* dest, int stride, NoiseSource& noise) const;
+                      unsigned char* dest, int stride, quint64 noiseKey, qint64 firstIndex) const;
 
     quint64 noiseKey;
     Kind kind = Kind::Constant;

@@ -416,13 +416,16 @@ void SimulatedBoard::sendCapture(double time) {
 void SimulatedBoard::sendVoltmeterReading(double time) {
     constexpr int Inputs = 3;
     qint32 sums[Inputs] = {0, 0, 0};
+    quint64 keys[Inputs];
+    for (quint64& key : keys)
+        key = noise.nextKey();
     const int count = int(voltmeterSamples);
     for (int k = 0; k < count; ++k) {
         const double sampleTime = time - (count - 1 - k) * VoltmeterSampleSeconds;
         const double generated = generatorOutput.volts(sampleTime);
-        sums[0] += BoardSignal::convert(generated, noise);
-        sums[1] += BoardSignal::convert(diodeCircuitOutput(generated), noise);
-        sums[2] += BoardSignal::convert(ReferenceVolts, noise);
+        sums[0] += BoardSignal::convert(generated, keys[0], k);
+        sums[1] += BoardSignal::convert(diodeCircuitOutput(generated), keys[1], k);
+        sums[2] += BoardSignal::convert(ReferenceVolts, keys[2], k);
     }
     unsigned char payload[Payload::Voltmeter::CountBytes + (Inputs + 1) * WordBytes];
     payload[0] = static_cast<unsigned char>(count & 0xFF);

@@ -34,6 +34,9 @@ constexpr double AutoTriggerTimeout = 0.1;
 // Aliased signals may cross the level between samples without the samples showing it; this
 // many candidate crossings are checked before the search resumes at the next call.
 constexpr int MaximumCandidates = 64;
+// Around a crossing of the signal the samples, noise and all, are searched this far either way
+// for the step across the level that the converter really saw.
+constexpr qint64 NoiseWindow = 8;
 // A random signal has no crossing table; its samples are walked, this many per call at most.
 constexpr qint64 RandomScanLimit = 65536;
 
@@ -150,7 +153,8 @@ void SimulatedScope::writeCapture(unsigned char* payload) {
     payload[0] = 1;
     payload[1] = analogDescriptor(channels);
     unsigned char* frames = payload + CaptureHeaderBytes;
-    const double start = sampleTime(triggerSample - pretriggerSamples());
+    const qint64 firstSample = triggerSample - pretriggerSamples();
+    const double start = sampleTime(firstSample);
     const double interval = 1.0 / sampleRate();
     const int frameBytes = channels * AnalogSampleBytes;
     int place = 0;
@@ -158,7 +162,8 @@ void SimulatedScope::writeCapture(unsigned char* payload) {
         if (!(channelMask & (1u << input)))
             continue;
         inputs[size_t(input)]->fillCodes(start, interval, samples,
-                                         frames + place * AnalogSampleBytes, frameBytes, noise);
+                                         frames + place * AnalogSampleBytes, frameBytes,
+                                         noiseKeys[size_t(input)], firstSample);
         ++place;
     }
 }
@@ -178,6 +183,8 @@ void SimulatedScope::restart(double now) {
 void SimulatedScope::arm(double time) {
     armTime = time;
     triggered = false;
+    for (quint64& key : noiseKeys)
+        key = noise.nextKey();
     const int pretrigger = pretriggerSamples();
     scanFrom = qMax(pretrigger, 1);
     autoDeadline = scanFrom + qint64(std::ceil(AutoTriggerTimeout * sampleRate()));
@@ -201,32 +208,41 @@ void SimulatedScope::searchTrigger(double now) {
     }
 }
 
+// The crossings of the signal itself point at the places to look; the trigger event is the
+// first step across the level in the samples there, noise and all, as the board's comparator
+// sees them.
 SimulatedScope::Search SimulatedScope::findTrigger(qint64 from, qint64 to) {
-    const BoardSignal& signal = *inputs[size_t(triggerInput())];
+    const int input = triggerInput();
+    const BoardSignal& signal = *inputs[size_t(input)];
     if (signal.isRandom())
-        return scanSamples(signal, from, to);
-    crossings.update(signal, levelVolts(), int(edges));
-    qint64 candidate = from;
+        return scanSamples(input, from, to);
+    crossings.update(signal, thresholdVolts(), int(edges));
     double after = sampleTime(from - 1);
+    qint64 searched = from - 1;
     for (int i = 0; i < MaximumCandidates; ++i) {
         const double crossing = crossings.nextAfter(after);
         if (!std::isfinite(crossing))
             return {false, 0, to};
-        candidate = qMax(from, qint64(std::ceil((crossing - armTime) * sampleRate())));
-        if (candidate > to)
+        const qint64 candidate = qint64(std::ceil((crossing - armTime) * sampleRate()));
+        const qint64 first = qMax(from, candidate - NoiseWindow);
+        if (first > to)
             return {false, 0, to};
-        if (crossesAt(signal, candidate))
-            return {true, candidate, candidate};
+        // The window must be complete before it can be searched.
+        if (candidate + NoiseWindow > to)
+            return {false, 0, first - 1};
+        const Search search = scanSamples(input, first, candidate + NoiseWindow);
+        if (search.found)
+            return search;
+        searched = search.searchedThrough;
         after = crossing;
     }
-    return {false, 0, candidate};
+    return {false, 0, searched};
 }
 
-SimulatedScope::Search SimulatedScope::scanSamples(const BoardSignal& signal, qint64 from,
-                                                   qint64 to) const {
+SimulatedScope::Search SimulatedScope::scanSamples(int input, qint64 from, qint64 to) const {
     const qint64 last = qMin(to, from + RandomScanLimit - 1);
     for (qint64 sample = from; sample <= last; ++sample) {
-        if (crossesAt(signal, sample))
+        if (triggersAt(input, sample))
             return {true, sample, sample};
     }
     return {false, 0, last};
@@ -252,15 +268,23 @@ int SimulatedScope::pretriggerSamples() const {
     return int(qint64(samplesPerChannel()) * positionTenths / PositionScale);
 }
 
-double SimulatedScope::levelVolts() const {
-    return levelCode / BoardHardware::CodesPerVolt;
+// A sample counts as above the level when its code exceeds the level's code: the level the
+// viewer asked for lies between that code and the next, as it truncates volts to codes.
+double SimulatedScope::thresholdVolts() const {
+    return (levelCode + 1) / BoardHardware::CodesPerVolt;
 }
 
 double SimulatedScope::sampleTime(qint64 sample) const {
     return armTime + double(sample) / sampleRate();
 }
 
-bool SimulatedScope::crossesAt(const BoardSignal& signal, qint64 sample) const {
-    return CrossingTable::crosses(signal.volts(sampleTime(sample - 1)),
-                                  signal.volts(sampleTime(sample)), levelVolts(), int(edges));
+int SimulatedScope::codeAt(int input, qint64 sample) const {
+    return inputs[size_t(input)]->codeAt(sampleTime(sample), noiseKeys[size_t(input)], sample);
+}
+
+bool SimulatedScope::triggersAt(int input, qint64 sample) const {
+    const bool wasAbove = codeAt(input, sample - 1) > int(levelCode);
+    const bool isAbove = codeAt(input, sample) > int(levelCode);
+    return ((edges & CrossingTable::Rising) && !wasAbove && isAbove) ||
+           ((edges & CrossingTable::Falling) && wasAbove && !isAbove);
 }

@@ -58,13 +58,14 @@ private:
     void arm(double time);
     void searchTrigger(double now);
     Search findTrigger(qint64 from, qint64 to);
-    Search scanSamples(const BoardSignal& signal, qint64 from, qint64 to) const;
+    Search scanSamples(int input, qint64 from, qint64 to) const;
     int enabledChannels() const;
     int triggerInput() const;
     int pretriggerSamples() const;
-    double levelVolts() const;
+    double thresholdVolts() const;
     double sampleTime(qint64 sample) const;
-    bool crossesAt(const BoardSignal& signal, qint64 sample) const;
+    int codeAt(int input, qint64 sample) const;
+    bool triggersAt(int input, qint64 sample) const;
 
     InputSignals inputs;
     NoiseSource& noise;
@@ -81,8 +82,10 @@ private:
     int bufferSize;
     bool autoTrigger = false;
 
-    // The acquisition under way: sample i is taken at armTime + i / rate.
+    // The acquisition under way: sample i is taken at armTime + i / rate, with the noise of its
+    // index in the input's stream.
     double armTime = 0.0;
+    std::array<quint64, Inputs> noiseKeys{};
     qint64 scanFrom = 0;
     qint64 autoDeadline = 0;
     bool triggered = false;
