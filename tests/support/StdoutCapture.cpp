@@ -20,6 +20,10 @@ QByteArray readWhole(std::FILE* file) {
 } // namespace
 
 StdoutCapture::StdoutCapture() : file(std::tmpfile()) {
+    // Without a file nothing is redirected and the captured text stays empty, so the test's
+    // comparisons fail instead of the test crashing.
+    if (!file)
+        return;
     std::fflush(stdout);
     savedDescriptor = dup(STDOUT_FILENO);
     dup2(fileno(file), STDOUT_FILENO);
@@ -27,11 +31,12 @@ StdoutCapture::StdoutCapture() : file(std::tmpfile()) {
 
 StdoutCapture::~StdoutCapture() {
     restore();
-    std::fclose(file);
+    if (file)
+        std::fclose(file);
 }
 
 QByteArray StdoutCapture::flushedText() const {
-    return readWhole(file);
+    return file ? readWhole(file) : QByteArray();
 }
 
 QByteArray StdoutCapture::restore() {
