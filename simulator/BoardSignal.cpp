@@ -5,6 +5,7 @@
 
 #include <QtMath>
 
+#include <array>
 #include <cmath>
 
 namespace {
@@ -19,18 +20,66 @@ constexpr double MainsScale = 0.4;
 constexpr double MainsThird = 0.3;
 constexpr double MainsFifth = 0.15;
 
-double sineShape(double phase) {
+double exactSine(double phase) {
     return HalfPeriod + HalfPeriod * std::sin(TwoPi * phase);
 }
 
-double mainsShape(double phase) {
+double exactMains(double phase) {
     const double angle = TwoPi * phase;
     return MainsCentre + MainsScale * (std::sin(angle) + MainsThird * std::sin(3.0 * angle) +
                                        MainsFifth * std::sin(5.0 * angle));
 }
 
+// The smooth shapes come from tables, as from a DDS generator's wave memory: linear
+// interpolation between 4096 points is far finer than a 12-bit converter resolves, and costs a
+// fraction of evaluating the sines for every sample.
+constexpr int TablePoints = 4096;
+using ShapeTable = std::array<double, TablePoints + 1>;
+
+ShapeTable tabulate(double (*shape)(double)) {
+    ShapeTable table;
+    for (int i = 0; i < TablePoints; ++i)
+        table[size_t(i)] = shape(double(i) / TablePoints);
+    table[TablePoints] = table[0];
+    return table;
+}
+
+double lookUp(const ShapeTable& table, double phase) {
+    const double position = phase * TablePoints;
+    const int index = qMin(int(position), TablePoints - 1);
+    const double below = table[size_t(index)];
+    return below + (position - index) * (table[size_t(index) + 1] - below);
+}
+
+const ShapeTable& sineTable() {
+    static const ShapeTable table = tabulate(exactSine);
+    return table;
+}
+
+const ShapeTable& mainsTable() {
+    static const ShapeTable table = tabulate(exactMains);
+    return table;
+}
+
+// The output stage and the converters reach no further than the supply.
+double clampedVolts(double volts) {
+    return qBound(0.0, volts, BoardHardware::FullScaleVolts);
+}
+
 double fraction(double value) {
     return value - std::floor(value);
+}
+
+constexpr int PhaseFractionBits = 53;
+constexpr double PhaseFractionScale = double(quint64(1) << PhaseFractionBits);
+constexpr int PhaseDropBits = 64 - PhaseFractionBits;
+
+quint64 toFixedPhase(double phase) {
+    return quint64(phase * PhaseFractionScale) << PhaseDropBits;
+}
+
+double fromFixedPhase(quint64 phase) {
+    return double(qint64(phase >> PhaseDropBits)) / PhaseFractionScale;
 }
 
 void storeCode(unsigned char* dest, int code) {
@@ -49,7 +98,7 @@ BoardSignal::BoardSignal(quint64 key) : noiseKey(key) {}
 
 void BoardSignal::setConstant(double volts) {
     kind = Kind::Constant;
-    base = clamped(volts);
+    base = clampedVolts(volts);
     span = 0.0;
     hertz = 0.0;
     ++revisionCount;
@@ -88,7 +137,7 @@ double BoardSignal::volts(double seconds) const {
 double BoardSignal::voltsAtPhase(double phase) const {
     if (kind == Kind::Constant)
         return base;
-    return clamped(base + span * shapeAt(phase));
+    return clampedVolts(base + span * shapeAt(phase));
 }
 
 bool BoardSignal::isPeriodic() const {
@@ -110,7 +159,7 @@ quint64 BoardSignal::revision() const {
 double BoardSignal::shapeAt(double phase) const {
     switch (shape) {
     case Shape::Sine:
-        return sineShape(phase);
+        return lookUp(sineTable(), phase);
     case Shape::Triangle:
         return phase < HalfPeriod ? 2.0 * phase : 2.0 - 2.0 * phase;
     case Shape::Square:
@@ -120,20 +169,16 @@ double BoardSignal::shapeAt(double phase) const {
     case Shape::Pulse:
         return phase < duty ? 1.0 : 0.0;
     case Shape::Mains:
-        return mainsShape(phase);
+        return lookUp(mainsTable(), phase);
     case Shape::Noise:
         break;
     }
     return 0.0;
 }
 
-double BoardSignal::clamped(double volts) const {
-    return qBound(0.0, volts, BoardHardware::FullScaleVolts);
-}
-
 double BoardSignal::randomAt(double seconds) const {
     const auto tick = quint64(std::floor(seconds * BoardHardware::GeneratorUpdateHertz));
-    return clamped(base + span * NoiseSource::uniform(noiseKey, qint64(tick)));
+    return clampedVolts(base + span * NoiseSource::uniform(noiseKey, qint64(tick)));
 }
 
 int BoardSignal::codeAt(double seconds, quint64 key, qint64 index) const {
@@ -150,14 +195,13 @@ template <typename ShapeFunction>
 void BoardSignal::fillPeriodic(ShapeFunction shapeFunction, double start, double interval,
                                int count, unsigned char* dest, int stride, quint64 key,
                                qint64 firstIndex) const {
-    double phase = fraction(start * hertz);
-    const double step = fraction(interval * hertz);
-    for (int i = 0; i < count; ++i, dest += stride) {
-        storeCode(dest,
-                  noisyCode(clamped(base + span * shapeFunction(phase)), key, firstIndex + i));
-        phase += step;
-        if (phase >= 1.0)
-            phase -= 1.0;
+    // A 64-bit fixed-point phase wraps at the end of the period by itself, as a DDS phase
+    // accumulator does, and leaves the loop no chain of floating-point steps.
+    quint64 phase = toFixedPhase(fraction(start * hertz));
+    const quint64 step = toFixedPhase(fraction(interval * hertz));
+    for (int i = 0; i < count; ++i, dest += stride, phase += step) {
+        const double shapeValue = shapeFunction(fromFixedPhase(phase));
+        storeCode(dest, noisyCode(clampedVolts(base + span * shapeValue), key, firstIndex + i));
     }
 }
 
@@ -175,11 +219,12 @@ void BoardSignal::fillCodes(double start, double interval, int count, unsigned c
     }
     switch (shape) {
     case Shape::Sine:
-        fillPeriodic(sineShape, start, interval, count, dest, stride, key, firstIndex);
+    case Shape::Mains: {
+        const ShapeTable& table = shape == Shape::Sine ? sineTable() : mainsTable();
+        fillPeriodic([&table](double p) { return lookUp(table, p); }, start, interval, count, dest,
+                     stride, key, firstIndex);
         break;
-    case Shape::Mains:
-        fillPeriodic(mainsShape, start, interval, count, dest, stride, key, firstIndex);
-        break;
+    }
     case Shape::Pulse: {
         const double high = duty;
         fillPeriodic([high](double p) { return p < high ? 1.0 : 0.0; }, start, interval, count,

@@ -44,7 +44,6 @@ private:
     enum class Kind { Constant, Periodic, Random };
 
     double shapeAt(double phase) const;
-    double clamped(double volts) const;
     double randomAt(double seconds) const;
     template <typename ShapeFunction>
     void fillPeriodic(ShapeFunction shapeFunction, double start, double interval, int count,
