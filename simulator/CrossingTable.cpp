@@ -34,10 +34,6 @@ void CrossingTable::update(const BoardSignal& signal, double levelVolts, int edg
     rebuild(signal);
 }
 
-bool CrossingTable::isEmpty() const {
-    return phases.empty();
-}
-
 double CrossingTable::nextAfter(double seconds) const {
     if (phases.empty())
         return std::numeric_limits<double>::infinity();

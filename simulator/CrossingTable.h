@@ -16,7 +16,6 @@ public:
 
     // Rebuilds the table unless it already describes this signal, level and edges.
     void update(const BoardSignal& signal, double levelVolts, int edges);
-    bool isEmpty() const;
     // The first crossing strictly after the given time, or infinity when there is none.
     double nextAfter(double seconds) const;
 

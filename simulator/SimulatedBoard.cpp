@@ -79,7 +79,8 @@ constexpr double DiodeThermalVolts = 0.04;
 constexpr double SeriesOhms = 1000.0;
 constexpr int DiodeSolverSteps = 50;
 
-// A reading larger than this never fits beside the others in the transmit buffer.
+// What the host has not read yet waits in a transmit buffer of this size; a message that no
+// longer fits is lost.
 constexpr int TransmitBufferBytes = 256 * 1024;
 
 // The frequency code: a unit in the top two bits, a value in the other fourteen.

@@ -115,10 +115,6 @@ void SimulatedScope::stop() {
     triggered = false;
 }
 
-quint32 SimulatedScope::divisor() const {
-    return timerDivisor;
-}
-
 double SimulatedScope::sampleRate() const {
     return double(BoardHardware::TimerClockHertz) / timerDivisor;
 }
@@ -126,10 +122,6 @@ double SimulatedScope::sampleRate() const {
 int SimulatedScope::samplesPerChannel() const {
     const int channels = enabledChannels();
     return channels == 0 ? 0 : qMin(bufferSize, CaptureMemorySamples / channels);
-}
-
-bool SimulatedScope::isRunning() const {
-    return running;
 }
 
 double SimulatedScope::nextCaptureTime(double now) {

@@ -34,17 +34,13 @@ public:
     void setAutoTrigger(bool automatic, double now);
     void stop();
 
-    quint32 divisor() const;
-    double sampleRate() const;
-    int samplesPerChannel() const;
-    bool isRunning() const;
-
     // When the next capture is complete, looking for the trigger event in the samples taken up
     // to now; infinity while none is due.
     double nextCaptureTime(double now);
     int payloadSize() const;
-    // Writes the due capture and arms the next acquisition (or stops after a single capture).
+    // Writes the due capture into payloadSize() bytes.
     void writeCapture(unsigned char* payload);
+    // Arms the next acquisition at the given time, or stops after a single capture.
     void rearm(double time);
 
 private:
@@ -54,6 +50,8 @@ private:
         qint64 searchedThrough;
     };
 
+    double sampleRate() const;
+    int samplesPerChannel() const;
     void restart(double now);
     void arm(double time);
     void searchTrigger(double now);

@@ -8,7 +8,6 @@ class SteppedBoardClock : public BoardClock {
 public:
     qint64 microseconds() const override;
     void advance(qint64 microseconds);
-    void advanceMilliseconds(qint64 milliseconds);
 
 private:
     qint64 now = 0;

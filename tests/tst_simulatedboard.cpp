@@ -763,5 +763,5 @@ void TestSimulatedBoard::realTimeDeviceSignalsReadyRead() {
     QCOMPARE(device.bytesAvailable(), qint64(0));
 }
 
-QTEST_MAIN(TestSimulatedBoard)
+QTEST_GUILESS_MAIN(TestSimulatedBoard)
 #include "tst_simulatedboard.moc"
