@@ -1,0 +1,588 @@
+#include "ExtendedPlot.h"
+
+#include "DataConverter.h"
+#include "DataSet.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QMenu>
+#include <QMessageBox>
+#include <QRubberBand>
+#include <QTextStream>
+
+#include <algorithm>
+#include <initializer_list>
+#include <utility>
+
+const QColor ExtendedPlot::graph_colors[4] = {QColor(0, 0, 255), QColor(0, 128, 0),
+                                              QColor(128, 0, 128), QColor(128, 0, 0)};
+
+namespace {
+
+constexpr int AnalogColorCount = 4;
+constexpr int LabelDecimals = 3;
+const QString NoValue = QStringLiteral("---");
+// Below this distance (in axis units) two X cursors give no period to turn into a frequency.
+constexpr double ShortestPeriod = 1e-6;
+
+// Cursor lines reach this far along the other axis, in its coordinates.
+constexpr double CursorReach = 10000.0;
+constexpr int BracketTopPixels = 25;
+constexpr int BracketLeftPixels = 35;
+const QMargins LabelPadding(5, 2, 5, 2);
+const QColor CursorColor(Qt::darkYellow);
+const QString LabelLayer = QStringLiteral("legend");
+
+constexpr double MarkerSize = 5.0;
+constexpr double NoMarkerSize = 6.0;
+
+constexpr int LogicLinesPerByte = 8;
+constexpr double LogicHigh = 0.25;
+constexpr double LogicLineSpacing = 0.5;
+
+// A click may wobble by this many pixels either way and still open the menu.
+constexpr int ClickWobble = 2;
+
+const QString SaveCaption = QStringLiteral("Save File");
+const QString SaveFilters = QStringLiteral("CSV (*.csv);;MATLAB/Octave (*.mat)");
+
+QString fixed(double value) {
+    return QString::number(value, 'f', LabelDecimals);
+}
+
+struct PrefixedValue {
+    QString number;
+    QString prefix;
+};
+
+PrefixedValue prefixed(double value) {
+    double scaled = 0.0;
+    const char* prefix = DataConverter::getUnitPrefix(value, &scaled);
+    return {fixed(scaled), QString::fromLatin1(prefix)};
+}
+
+const PrefixedValue Unknown{NoValue, QString()};
+
+// Without a time base (multiplier 0) the x axis says nothing about seconds or hertz, so those
+// placeholders show dashes instead of infinities.
+PrefixedValue seconds(double x, double multiplier) {
+    return multiplier > 0.0 ? prefixed(x / multiplier) : Unknown;
+}
+
+bool hasFrequency(double period, double multiplier) {
+    return period > ShortestPeriod && multiplier > 0.0;
+}
+
+QString fillFormat(QString format,
+                   std::initializer_list<std::pair<QLatin1String, QString>> replacements) {
+    for (const auto& [placeholder, text] : replacements)
+        format.replace(placeholder, text);
+    return format;
+}
+
+QString xCursorText(const QString& format, double x, double multiplier) {
+    const PrefixedValue time = seconds(x, multiplier);
+    return fillFormat(format, {{QLatin1String("%{x}"), fixed(x)},
+                               {QLatin1String("%{x'}"), time.number},
+                               {QLatin1String("%{u}"), time.prefix}});
+}
+
+// A Y cursor and a Y pair fill the same placeholders: with the position or with the distance.
+QString yText(const QString& format, double y) {
+    const PrefixedValue scaled = prefixed(y);
+    return fillFormat(format, {{QLatin1String("%{y}"), fixed(y)},
+                               {QLatin1String("%{y'}"), scaled.number},
+                               {QLatin1String("%{u}"), scaled.prefix}});
+}
+
+QString xSpaceText(const QString& format, double distance, double multiplier) {
+    const PrefixedValue time = seconds(distance, multiplier);
+    const bool known = hasFrequency(distance, multiplier);
+    const double frequency = known ? multiplier / distance : 0.0;
+    const PrefixedValue scaledFrequency = known ? prefixed(frequency) : Unknown;
+    return fillFormat(format, {{QLatin1String("%{x}"), fixed(distance)},
+                               {QLatin1String("%{x'}"), time.number},
+                               {QLatin1String("%{u}"), time.prefix},
+                               {QLatin1String("%{f}"), known ? fixed(frequency) : NoValue},
+                               {QLatin1String("%{f'}"), scaledFrequency.number},
+                               {QLatin1String("%{uf}"), scaledFrequency.prefix}});
+}
+
+void styleLabel(QCPItemText* label) {
+    label->setLayer(LabelLayer);
+    label->setBrush(QBrush(CursorColor));
+    label->setPen(QPen(CursorColor));
+    label->setColor(Qt::white);
+    label->setPadding(LabelPadding);
+    label->setClipToAxisRect(false);
+}
+
+// Writes the points in place while the count stays the same, so a steady stream of captures
+// neither allocates nor copies twice.
+template <typename ValueAt>
+void assignPoints(QCPGraph* graph, const QVector<double>& keys, int count, ValueAt valueAt) {
+    QCPGraphDataContainer& data = *graph->data();
+    if (data.size() == count) {
+        auto point = data.begin();
+        for (int j = 0; j < count; ++j, ++point) {
+            point->key = keys[j];
+            point->value = valueAt(j);
+        }
+        return;
+    }
+    QVector<QCPGraphData> points;
+    points.reserve(count);
+    for (int j = 0; j < count; ++j)
+        points.append(QCPGraphData(keys[j], valueAt(j)));
+    data.set(points, true);
+}
+
+int graphsFor(DataStream* stream) {
+    return stream->getType() == DataStream::Bits ? LogicLinesPerByte : 1;
+}
+
+} // namespace
+
+ExtendedPlot::Cursor::Cursor(double initialValue, Type cursorType, ExtendedPlot* plot)
+    : QCPItemLine(plot), type(cursorType), value(initialValue), label(new QCPItemText(plot)) {
+    if (type == X) {
+        label->position->setTypeX(QCPItemPosition::ptPlotCoords);
+        label->position->setTypeY(QCPItemPosition::ptAbsolute);
+        label->setPositionAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    } else {
+        label->position->setTypeX(QCPItemPosition::ptAbsolute);
+        label->position->setTypeY(QCPItemPosition::ptPlotCoords);
+        label->setPositionAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    }
+    styleLabel(label);
+    setPen(QPen(CursorColor));
+    setSelectable(true);
+    move(initialValue, plot);
+}
+
+void ExtendedPlot::Cursor::move(double newValue, ExtendedPlot* plot) {
+    value = newValue;
+    if (type == X) {
+        start->setCoords(value, -CursorReach);
+        end->setCoords(value, CursorReach);
+        label->position->setCoords(value, 0);
+        label->setText(xCursorText(plot->xCursorFormat, value, plot->frequencyMultiplier));
+    } else {
+        start->setCoords(-CursorReach, value);
+        end->setCoords(CursorReach, value);
+        label->position->setCoords(0, value);
+        label->setText(yText(plot->yCursorFormat, value));
+    }
+    if (spaceAsSecond)
+        spaceAsSecond->update(plot);
+    if (spaceAsFirst)
+        spaceAsFirst->update(plot);
+}
+
+void ExtendedPlot::Cursor::setVisible(bool visible) {
+    QCPItemLine::setVisible(visible);
+    label->setVisible(visible);
+}
+
+void ExtendedPlot::Cursor::remove(ExtendedPlot* plot) {
+    plot->removeItem(label);
+    plot->removeItem(this);
+}
+
+ExtendedPlot::CursorSpace::CursorSpace(ExtendedPlot* plot, Cursor* firstCursor,
+                                       Cursor* secondCursor)
+    : label(new QCPItemText(plot)), bracket(new QCPItemBracket(plot)), first(firstCursor),
+      second(secondCursor) {
+    for (QCPItemPosition* end : {bracket->left, bracket->right}) {
+        end->setTypeX(QCPItemPosition::ptAbsolute);
+        end->setTypeY(QCPItemPosition::ptAbsolute);
+    }
+    label->position->setTypeX(QCPItemPosition::ptAbsolute);
+    label->position->setTypeY(QCPItemPosition::ptAbsolute);
+    if (first->type == Cursor::X) {
+        bracket->left->setParentAnchorX(first->start);
+        bracket->right->setParentAnchorX(second->start);
+        bracket->left->setCoords(0, BracketTopPixels);
+        bracket->right->setCoords(0, BracketTopPixels);
+        label->position->setParentAnchorX(bracket->center);
+        label->setPositionAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    } else {
+        bracket->left->setParentAnchorY(first->start);
+        bracket->right->setParentAnchorY(second->start);
+        bracket->left->setCoords(BracketLeftPixels, 0);
+        bracket->right->setCoords(BracketLeftPixels, 0);
+        label->position->setParentAnchorY(bracket->center);
+        label->setPositionAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    }
+    label->position->setCoords(0, 0);
+    bracket->setStyle(QCPItemBracket::bsSquare);
+    bracket->setLength(0);
+    bracket->setPen(QPen(CursorColor));
+    bracket->setClipToAxisRect(false);
+    styleLabel(label);
+    update(plot);
+}
+
+void ExtendedPlot::CursorSpace::update(ExtendedPlot* plot) {
+    const double distance = std::abs(second->value - first->value);
+    if (first->type == Cursor::X)
+        label->setText(xSpaceText(plot->xSpaceFormat, distance, plot->frequencyMultiplier));
+    else
+        label->setText(yText(plot->ySpaceFormat, distance));
+}
+
+void ExtendedPlot::CursorSpace::setVisible(bool visible) {
+    bracket->setVisible(visible);
+    label->setVisible(visible);
+}
+
+void ExtendedPlot::CursorSpace::remove(ExtendedPlot* plot) {
+    plot->removeItem(label);
+    plot->removeItem(bracket);
+}
+
+// Until an owner proposes a home view, "Reset zoom" returns to the ranges the plot starts with.
+ExtendedPlot::ExtendedPlot(QWidget* parent)
+    : QCustomPlot(parent), homeX(xAxis->range()), homeY(yAxis->range()),
+      rubberBand(new QRubberBand(QRubberBand::Rectangle, this)),
+      contextMenu(new QMenu(tr("Context menu"), this)) {
+    // A child made before its parent is shown would otherwise appear with it.
+    rubberBand->hide();
+    buildContextMenu();
+
+    const auto rangeChanged = QOverload<const QCPRange&>::of(&QCPAxis::rangeChanged);
+    connect(xAxis, rangeChanged, this, &ExtendedPlot::userZoomChanged);
+    connect(yAxis, rangeChanged, this, &ExtendedPlot::userZoomChanged);
+    connect(this, &QCustomPlot::mousePress, this, &ExtendedPlot::selectZoomStart);
+    connect(this, &QCustomPlot::mouseMove, this, &ExtendedPlot::selectZoomMove);
+    connect(this, &QCustomPlot::mouseRelease, this, &ExtendedPlot::selectZoomStop);
+}
+
+ExtendedPlot::~ExtendedPlot() {
+    // The items go with QCustomPlot; the pairs are this plot's own.
+    qDeleteAll(cursorSpaces);
+}
+
+void ExtendedPlot::buildContextMenu() {
+    resetZoomAction = new QAction(tr("Reset zoom"), this);
+    showPointsAction = new QAction(tr("Show points"), this);
+    showPointsAction->setCheckable(true);
+    storeDataAction = new QAction(tr("Store data"), this);
+    addXCursorAction = new QAction(tr("Add X cursor"), this);
+    addYCursorAction = new QAction(tr("Add Y cursor"), this);
+    addXYCursorsAction = new QAction(tr("Add XY cursors"), this);
+    hideCursorsAction = new QAction(tr("Hide cursors"), this);
+    removeAllCursorsAction = new QAction(tr("Remove all cursors"), this);
+
+    contextMenu->addActions({resetZoomAction, showPointsAction, storeDataAction, addXCursorAction,
+                             addYCursorAction, addXYCursorsAction, hideCursorsAction,
+                             removeAllCursorsAction});
+
+    connect(resetZoomAction, &QAction::triggered, this, &ExtendedPlot::resetZoomAndReplot);
+    connect(showPointsAction, &QAction::triggered, this, &ExtendedPlot::showPointsCallback);
+    connect(storeDataAction, &QAction::triggered, this, &ExtendedPlot::saveData);
+    connect(addXCursorAction, &QAction::triggered, this, &ExtendedPlot::addXCursor);
+    connect(addYCursorAction, &QAction::triggered, this, &ExtendedPlot::addYCursor);
+    connect(addXYCursorsAction, &QAction::triggered, this, &ExtendedPlot::addXCursor);
+    connect(addXYCursorsAction, &QAction::triggered, this, &ExtendedPlot::addYCursor);
+    connect(hideCursorsAction, &QAction::triggered, this, &ExtendedPlot::showHideCursors);
+    connect(removeAllCursorsAction, &QAction::triggered, this, &ExtendedPlot::removeAllCursors);
+}
+
+void ExtendedPlot::lazyZoomX(double lower, double upper) {
+    homeX = QCPRange(lower, upper);
+    if (userZoomed)
+        return;
+    lazyZoomActive = true;
+    xAxis->setRange(lower, upper);
+    lazyZoomActive = false;
+}
+
+void ExtendedPlot::lazyZoomY(double lower, double upper) {
+    homeY = QCPRange(lower, upper);
+    if (userZoomed)
+        return;
+    lazyZoomActive = true;
+    yAxis->setRange(lower, upper);
+    lazyZoomActive = false;
+}
+
+void ExtendedPlot::resetZoom(double x1, double y1, double x2, double y2) {
+    homeX = QCPRange(x1, x2);
+    homeY = QCPRange(y1, y2);
+    resetZoom();
+}
+
+void ExtendedPlot::resetZoom() {
+    xAxis->setRange(homeX);
+    yAxis->setRange(homeY);
+    userZoomed = false;
+}
+
+void ExtendedPlot::resetZoomAndReplot() {
+    resetZoom();
+    replot();
+}
+
+void ExtendedPlot::userZoomChanged(QCPRange) {
+    if (!lazyZoomActive)
+        userZoomed = true;
+}
+
+void ExtendedPlot::setShowPoints(bool show) {
+    showPointsAction->setChecked(show);
+    applyPointStyleToAll(show);
+}
+
+void ExtendedPlot::showPointsCallback(bool show) {
+    applyPointStyleToAll(show);
+    replot();
+}
+
+void ExtendedPlot::applyPointStyle(QCPGraph* graph, bool show) {
+    graph->setScatterStyle(show ? QCPScatterStyle(QCPScatterStyle::ssDisc, MarkerSize)
+                                : QCPScatterStyle(QCPScatterStyle::ssNone, NoMarkerSize));
+}
+
+void ExtendedPlot::applyPointStyleToAll(bool show) {
+    for (int i = 0; i < graphCount(); ++i)
+        applyPointStyle(graph(i), show);
+}
+
+QMenu* ExtendedPlot::getContextMenu() {
+    return contextMenu;
+}
+
+void ExtendedPlot::setDataSet(DataSet* dataSet) {
+    const int streamCount = dataSet->length();
+    int needed = 0;
+    for (int i = 0; i < streamCount; ++i)
+        needed += graphsFor(dataSet->getData(i));
+    while (graphCount() < needed) {
+        QCPGraph* added = addGraph();
+        if (showPointsAction->isChecked())
+            applyPointStyle(added, true);
+    }
+    while (graphCount() > needed)
+        removeGraph(graphCount() - 1);
+
+    const QVector<double>& keys = *dataSet->getXAxis();
+    int graphIndex = 0;
+    for (int i = 0; i < streamCount; ++i) {
+        DataStream* stream = dataSet->getData(i);
+        if (stream->getType() == DataStream::Double) {
+            const QVector<double>& samples = *stream->getDouble();
+            QCPGraph* trace = graph(graphIndex++);
+            assignPoints(trace, keys, std::min(keys.size(), samples.size()),
+                         [&samples](int j) { return samples[j]; });
+            trace->setLineStyle(QCPGraph::lsLine);
+            trace->setPen(QPen(graph_colors[i % AnalogColorCount]));
+            continue;
+        }
+        const QVector<unsigned char>& bytes = *stream->getBits();
+        const int count = std::min(keys.size(), bytes.size());
+        for (int bit = 0; bit < LogicLinesPerByte; ++bit) {
+            const double base = bit * LogicLineSpacing + stream->getOffset();
+            QCPGraph* line = graph(graphIndex++);
+            assignPoints(line, keys, count, [&bytes, bit, base](int j) {
+                return ((bytes[j] >> bit) & 1 ? LogicHigh : 0.0) + base;
+            });
+            line->setLineStyle(QCPGraph::lsStepCenter);
+            line->setPen(QPen(Qt::black));
+        }
+    }
+}
+
+void ExtendedPlot::setFrequencyMultiplier(double multiplier) {
+    frequencyMultiplier = std::max(multiplier, 0.0);
+}
+
+void ExtendedPlot::selectZoomStart(QMouseEvent* event) {
+    if (mouseState != Idle)
+        return;
+    if (event->button() == Qt::RightButton) {
+        zoomStart = event->pos();
+        rubberBand->setGeometry(QRect(zoomStart, QSize(0, 0)));
+        rubberBand->show();
+        mouseState = Selecting;
+    } else if (event->button() == Qt::LeftButton) {
+        pickCursorsAt(event->pos());
+        if (draggedXCursor || draggedYCursor) {
+            // The same drag must not also pan the view.
+            axisRect()->setRangeDrag(Qt::Orientations());
+            mouseState = DraggingCursors;
+        }
+    }
+}
+
+// The nearest X cursor and the nearest Y cursor within the selection tolerance; on equal
+// distances the earlier one. Hidden cursors cannot be seen, so they cannot be grabbed either.
+void ExtendedPlot::pickCursorsAt(const QPoint& position) {
+    double bestX = selectionTolerance();
+    double bestY = selectionTolerance();
+    draggedXCursor = nullptr;
+    draggedYCursor = nullptr;
+    for (int i = 0; i < itemCount(); ++i) {
+        auto* cursor = dynamic_cast<Cursor*>(item(i));
+        if (!cursor || !cursor->selectable() || !cursor->visible())
+            continue;
+        const double distance = cursor->selectTest(position, false, nullptr);
+        if (distance < 0)
+            continue;
+        if (cursor->type == Cursor::X && distance < bestX) {
+            bestX = distance;
+            draggedXCursor = cursor;
+        } else if (cursor->type == Cursor::Y && distance < bestY) {
+            bestY = distance;
+            draggedYCursor = cursor;
+        }
+    }
+}
+
+void ExtendedPlot::selectZoomMove(QMouseEvent* event) {
+    const QPoint position = event->pos();
+    if (mouseState == Selecting) {
+        rubberBand->setGeometry(QRect(
+            QPoint(std::min(zoomStart.x(), position.x()), std::min(zoomStart.y(), position.y())),
+            QPoint(std::max(zoomStart.x(), position.x()), std::max(zoomStart.y(), position.y()))));
+    } else if (mouseState == DraggingCursors) {
+        if (draggedXCursor)
+            draggedXCursor->move(xAxis->pixelToCoord(position.x()), this);
+        if (draggedYCursor)
+            draggedYCursor->move(yAxis->pixelToCoord(position.y()), this);
+        replot();
+    }
+}
+
+void ExtendedPlot::selectZoomStop(QMouseEvent* event) {
+    if (mouseState == Selecting) {
+        finishSelection(event->pos());
+        mouseState = Idle;
+    } else if (mouseState == DraggingCursors) {
+        axisRect()->setRangeDrag(Qt::Horizontal | Qt::Vertical);
+        mouseState = Idle;
+    }
+}
+
+void ExtendedPlot::finishSelection(const QPoint& releasePosition) {
+    const QRect selection = rubberBand->geometry();
+    rubberBand->hide();
+    if (selection.right() - selection.left() <= ClickWobble &&
+        selection.bottom() - selection.top() <= ClickWobble) {
+        menuPosition = releasePosition;
+        contextMenu->exec(mapToGlobal(releasePosition));
+        return;
+    }
+    xAxis->setRange(xAxis->pixelToCoord(selection.left()), xAxis->pixelToCoord(selection.right()));
+    yAxis->setRange(yAxis->pixelToCoord(selection.top()), yAxis->pixelToCoord(selection.bottom()));
+    replot();
+}
+
+void ExtendedPlot::addXCursor() {
+    addCursor(Cursor::X, pendingXCursor);
+}
+
+void ExtendedPlot::addYCursor() {
+    addCursor(Cursor::Y, pendingYCursor);
+}
+
+// Cursors of one type pair up in the order they are made: first with second, third with
+// fourth; an odd last one waits for the next.
+void ExtendedPlot::addCursor(Cursor::Type type, Cursor*& pending) {
+    if (!cursorsVisible)
+        showHideCursors();
+    const double value = type == Cursor::X ? xAxis->pixelToCoord(menuPosition.x())
+                                           : yAxis->pixelToCoord(menuPosition.y());
+    auto* cursor = new Cursor(value, type, this);
+    cursors.append(cursor);
+    if (pending) {
+        auto* space = new CursorSpace(this, pending, cursor);
+        cursorSpaces.append(space);
+        pending->spaceAsFirst = space;
+        cursor->spaceAsSecond = space;
+        pending = nullptr;
+    } else {
+        pending = cursor;
+    }
+    replot();
+}
+
+void ExtendedPlot::showHideCursors() {
+    hideCursorsAction->setText(cursorsVisible ? tr("Show cursors") : tr("Hide cursors"));
+    cursorsVisible = !cursorsVisible;
+    for (CursorSpace* space : qAsConst(cursorSpaces))
+        space->setVisible(cursorsVisible);
+    for (Cursor* cursor : qAsConst(cursors))
+        cursor->setVisible(cursorsVisible);
+    replot();
+}
+
+void ExtendedPlot::removeAllCursors() {
+    pendingXCursor = nullptr;
+    pendingYCursor = nullptr;
+    // A drag in progress must not keep moving a cursor that no longer exists.
+    draggedXCursor = nullptr;
+    draggedYCursor = nullptr;
+    for (CursorSpace* space : qAsConst(cursorSpaces)) {
+        space->remove(this);
+        delete space;
+    }
+    cursorSpaces.clear();
+    for (Cursor* cursor : qAsConst(cursors))
+        cursor->remove(this);
+    cursors.clear();
+    replot();
+}
+
+void ExtendedPlot::updateCursorLabels() {
+    updateCursorLabels(nullptr, nullptr);
+}
+
+void ExtendedPlot::updateCursorLabels(double (*mapX)(double), double (*mapY)(double)) {
+    for (Cursor* cursor : qAsConst(cursors)) {
+        double (*map)(double) = cursor->type == Cursor::X ? mapX : mapY;
+        cursor->move(map ? map(cursor->value) : cursor->value, this);
+    }
+    replot();
+}
+
+QString ExtendedPlot::askSaveFileName() {
+    return QFileDialog::getSaveFileName(this, SaveCaption, QString(), SaveFilters);
+}
+
+void ExtendedPlot::saveData() {
+    const QString fileName = askSaveFileName();
+    if (fileName.isEmpty())
+        return;
+    QString error;
+    if (!writeFirstGraph(fileName, &error)) {
+        QMessageBox::warning(this, tr("Store data"),
+                             tr("The data could not be saved to %1:\n%2")
+                                 .arg(QDir::toNativeSeparators(fileName), error));
+    }
+}
+
+// One y value per line in QTextStream's default number format with the C locale; a plot
+// without graphs writes an empty file.
+bool ExtendedPlot::writeFirstGraph(const QString& fileName, QString* error) {
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        *error = file.errorString();
+        return false;
+    }
+    QTextStream stream(&file);
+    stream.setLocale(QLocale::c());
+    if (graphCount() > 0) {
+        for (const QCPGraphData& point : *graph(0)->data())
+            stream << point.value << '\n';
+    }
+    stream.flush();
+    const bool streamed = stream.status() == QTextStream::Ok && file.flush();
+    file.close();
+    if (streamed && file.error() == QFileDevice::NoError)
+        return true;
+    *error = file.errorString();
+    return false;
+}

@@ -1,0 +1,148 @@
+#ifndef EXTENDEDPLOT_H
+#define EXTENDEDPLOT_H
+
+#include <QList>
+#include <QPoint>
+#include <QString>
+
+#include <qcustomplot.h>
+
+class DataSet;
+class QAction;
+class QMenu;
+class QRubberBand;
+
+// The plot of every instrument window. On top of QCustomPlot it keeps a home view that follows
+// new data until the user zooms or pans himself (lazy zoom), zooms to a rectangle drawn with the
+// right mouse button, carries measuring cursors dragged with the left button, marks the samples
+// on request and saves the values of its first graph to a text file.
+class ExtendedPlot : public QCustomPlot {
+    Q_OBJECT
+public:
+    class CursorSpace;
+
+    // A vertical (X) or horizontal (Y) measuring line with a label showing its position.
+    // QCustomPlot owns it like any other item.
+    class Cursor : public QCPItemLine {
+    public:
+        enum Type { X = 0, Y = 1 };
+
+        Cursor(double initialValue, Type cursorType, ExtendedPlot* plot);
+
+        // Places the cursor and rewrites its label and the label of its pair; no replot.
+        void move(double newValue, ExtendedPlot* plot);
+        // Shows or hides the line together with its label.
+        virtual void setVisible(bool visible);
+        // Takes the label and then the cursor itself off the plot, which deletes both.
+        void remove(ExtendedPlot* plot);
+
+        Type type;
+        double value;
+        QCPItemText* label;
+        CursorSpace* spaceAsSecond = nullptr;
+        CursorSpace* spaceAsFirst = nullptr;
+    };
+
+    // Two cursors of one type measured against each other: a bracket between them and a label
+    // with their distance (and for X cursors the frequency of that period). Owned by the plot.
+    class CursorSpace {
+    public:
+        CursorSpace(ExtendedPlot* plot, Cursor* firstCursor, Cursor* secondCursor);
+        virtual ~CursorSpace() = default;
+        CursorSpace(const CursorSpace&) = delete;
+        CursorSpace& operator=(const CursorSpace&) = delete;
+
+        void update(ExtendedPlot* plot);
+        void setVisible(bool visible);
+        void remove(ExtendedPlot* plot);
+
+        QCPItemText* label;
+        QCPItemBracket* bracket;
+        Cursor* first;
+        Cursor* second;
+    };
+
+    enum MouseState { Idle = 0, Selecting = 1, DraggingCursors = 2 };
+
+    explicit ExtendedPlot(QWidget* parent = nullptr);
+    ~ExtendedPlot() override;
+    ExtendedPlot(const ExtendedPlot&) = delete;
+    ExtendedPlot& operator=(const ExtendedPlot&) = delete;
+
+    void lazyZoomX(double lower, double upper);
+    void lazyZoomY(double lower, double upper);
+    void resetZoom(double x1, double y1, double x2, double y2);
+    void resetZoom();
+    void setShowPoints(bool show);
+    // One graph per analog stream and eight per digital stream; graphs are reused. No replot.
+    void setDataSet(DataSet* dataSet);
+    QMenu* getContextMenu();
+    // Number of x-axis units per second; a negative multiplier is stored as 0.
+    void setFrequencyMultiplier(double multiplier);
+    void updateCursorLabels(double (*mapX)(double), double (*mapY)(double));
+
+    // Pens of the analog traces, by stream index modulo 4.
+    static const QColor graph_colors[4];
+
+    double frequencyMultiplier = 1000.0;
+    QString xCursorFormat = QStringLiteral("%{x'} %{u}s");
+    QString yCursorFormat = QStringLiteral("%{y} V");
+    QString xSpaceFormat = QStringLiteral("f = %{f'} %{uf}Hz\nΔt = %{x'} %{u}s");
+    QString ySpaceFormat = QStringLiteral("ΔV = %{y'} %{u}V");
+
+public slots:
+    void resetZoomAndReplot();
+    void showPointsCallback(bool show);
+    void addXCursor();
+    void addYCursor();
+    void showHideCursors();
+    void removeAllCursors();
+    void updateCursorLabels();
+    void saveData();
+
+protected slots:
+    void userZoomChanged(QCPRange range);
+    void selectZoomStart(QMouseEvent* event);
+    void selectZoomMove(QMouseEvent* event);
+    void selectZoomStop(QMouseEvent* event);
+
+protected:
+    // The file that "Store data" writes; an empty name cancels. Asks the user by default.
+    virtual QString askSaveFileName();
+
+private:
+    void buildContextMenu();
+    void applyPointStyle(QCPGraph* graph, bool show);
+    void applyPointStyleToAll(bool show);
+    void pickCursorsAt(const QPoint& position);
+    void finishSelection(const QPoint& releasePosition);
+    void addCursor(Cursor::Type type, Cursor*& pending);
+    bool writeFirstGraph(const QString& fileName, QString* error);
+
+    MouseState mouseState = Idle;
+    QList<Cursor*> cursors;
+    QList<CursorSpace*> cursorSpaces;
+    Cursor* pendingXCursor = nullptr;
+    Cursor* pendingYCursor = nullptr;
+    bool cursorsVisible = true;
+    bool userZoomed = false;
+    bool lazyZoomActive = false;
+    QCPRange homeX;
+    QCPRange homeY;
+    QRubberBand* rubberBand;
+    Cursor* draggedXCursor = nullptr;
+    Cursor* draggedYCursor = nullptr;
+    QPoint zoomStart;
+    QPoint menuPosition;
+    QMenu* contextMenu;
+    QAction* resetZoomAction;
+    QAction* showPointsAction;
+    QAction* storeDataAction;
+    QAction* addXCursorAction;
+    QAction* addYCursorAction;
+    QAction* addXYCursorsAction;
+    QAction* hideCursorsAction;
+    QAction* removeAllCursorsAction;
+};
+
+#endif // EXTENDEDPLOT_H

@@ -1,0 +1,258 @@
+#include "ExtendedPlot.h"
+#include "OpenWatcher.h"
+#include "PlotWindow.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// The file name comes from the test instead of the dialog.
+class ExportPlot : public ExtendedPlot {
+public:
+    QString fileName;
+    int asked = 0;
+
+protected:
+    QString askSaveFileName() override {
+        ++asked;
+        return fileName;
+    }
+};
+
+QByteArray contentOf(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return "(not readable)";
+    return file.readAll();
+}
+
+void addPoints(QCustomPlot& plot, const QVector<double>& keys, const QVector<double>& values) {
+    plot.addGraph()->setData(keys, values);
+}
+
+struct Warning {
+    bool shown = false;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QString text;
+};
+
+// Closes the message box the export opens, noting what it said.
+OpenWatcher recordWarning(Warning& warning) {
+    return OpenWatcher::onModal([&warning](QWidget* widget) {
+        auto* box = qobject_cast<QMessageBox*>(widget);
+        if (!box) {
+            widget->close();
+            return;
+        }
+        warning.shown = true;
+        warning.icon = box->icon();
+        warning.text = box->text();
+        QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+    });
+}
+
+} // namespace
+
+class PlotExportTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void valuesOfTheFirstGraph_data();
+    void valuesOfTheFirstGraph();
+    void throughTheContextMenu();
+    void plotWithoutGraphs();
+    void truncatesAnExistingFile();
+    void ignoresTheUsersLocale();
+    void cancelledDialogWritesNothing();
+    void failureIsReported_data();
+    void failureIsReported();
+    void dialogOffersBothFileTypes();
+
+private:
+    std::unique_ptr<QTemporaryDir> directory;
+};
+
+void PlotExportTest::init() {
+    directory = std::make_unique<QTemporaryDir>();
+    QVERIFY(directory->isValid());
+}
+
+void PlotExportTest::cleanup() {
+    QLocale::setDefault(QLocale::c());
+}
+
+void PlotExportTest::valuesOfTheFirstGraph_data() {
+    QTest::addColumn<QVector<double>>("keys");
+    QTest::addColumn<QVector<double>>("values");
+    QTest::addColumn<QByteArray>("content");
+
+    QTest::newRow("general format, 6 digits")
+        << QVector<double>{0, 1, 2, 3} << QVector<double>{1.5, 0.000123, 1234567, -2}
+        << QByteArray("1.5\n0.000123\n1.23457e+06\n-2\n");
+    QTest::newRow("exponents with sign and two digits")
+        << QVector<double>{0, 1, 2, 3} << QVector<double>{1e-05, 1e100, -2.5e-7, 0}
+        << QByteArray("1e-05\n1e+100\n-2.5e-07\n0\n");
+    QTest::newRow("six digits stay plain")
+        << QVector<double>{0, 1, 2} << QVector<double>{123456, 0.1 + 0.2, 0.0001}
+        << QByteArray("123456\n0.3\n0.0001\n");
+    QTest::newRow("ascending x, y only")
+        << QVector<double>{2, 0, 1} << QVector<double>{30, 10, 20} << QByteArray("10\n20\n30\n");
+    QTest::newRow("graph without points") << QVector<double>{} << QVector<double>{} << QByteArray();
+}
+
+void PlotExportTest::valuesOfTheFirstGraph() {
+    QFETCH(QVector<double>, keys);
+    QFETCH(QVector<double>, values);
+
+    ExportPlot plot;
+    addPoints(plot, keys, values);
+    addPoints(plot, {0, 1}, {99, 98});
+    plot.fileName = directory->filePath("capture.csv");
+
+    Warning warning;
+    const OpenWatcher watcher = recordWarning(warning);
+    plot.saveData();
+
+    QCOMPARE(plot.asked, 1);
+    QTEST(contentOf(plot.fileName), "content");
+    QVERIFY(!warning.shown);
+}
+
+void PlotExportTest::throughTheContextMenu() {
+    ExportPlot plot;
+    showPlot(plot);
+    addPoints(plot, {0, 1}, {0.25, 3.3});
+    plot.fileName = directory->filePath("menu.csv");
+
+    const OpenWatcher watcher =
+        OpenWatcher::onPopup([](QMenu* menu) { clickMenuEntry(menu, "Store data"); });
+    QTest::mouseClick(&plot, Qt::RightButton, Qt::NoModifier, QPoint(200, 150));
+
+    QVERIFY(watcher.acted());
+    QCOMPARE(contentOf(plot.fileName), QByteArray("0.25\n3.3\n"));
+}
+
+void PlotExportTest::plotWithoutGraphs() {
+    ExportPlot plot;
+    plot.fileName = directory->filePath("nothing.csv");
+
+    plot.saveData();
+
+    QVERIFY(QFile::exists(plot.fileName));
+    QCOMPARE(contentOf(plot.fileName), QByteArray());
+}
+
+void PlotExportTest::truncatesAnExistingFile() {
+    ExportPlot plot;
+    addPoints(plot, {0}, {1});
+    plot.fileName = directory->filePath("old.csv");
+    QFile old(plot.fileName);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write(QByteArray(1000, 'x'));
+    old.close();
+
+    plot.saveData();
+
+    QCOMPARE(contentOf(plot.fileName), QByteArray("1\n"));
+}
+
+void PlotExportTest::ignoresTheUsersLocale() {
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    ExportPlot plot;
+    addPoints(plot, {0, 1}, {1.5, 1234.5});
+    plot.fileName = directory->filePath("locale.csv");
+
+    plot.saveData();
+
+    QCOMPARE(contentOf(plot.fileName), QByteArray("1.5\n1234.5\n"));
+}
+
+void PlotExportTest::cancelledDialogWritesNothing() {
+    ExportPlot plot;
+    addPoints(plot, {0}, {1});
+    Warning warning;
+    const OpenWatcher watcher = recordWarning(warning);
+
+    plot.saveData();
+
+    QCOMPARE(plot.asked, 1);
+    QTest::qWait(100);
+    QVERIFY(!watcher.acted());
+    QVERIFY(QDir(directory->path()).isEmpty());
+}
+
+void PlotExportTest::failureIsReported_data() {
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<bool>("fileRemains");
+
+    QTest::newRow("directory does not exist")
+        << QDir(QDir::tempPath()).filePath("kelvra-no-such-directory/capture.csv")
+        << "No such file or directory" << false;
+    if (QFile::exists("/dev/full"))
+        QTest::newRow("device full") << "/dev/full"
+                                     << "No space left on device" << true;
+}
+
+void PlotExportTest::failureIsReported() {
+    QFETCH(QString, fileName);
+    QFETCH(QString, reason);
+    QFETCH(bool, fileRemains);
+
+    ExportPlot plot;
+    addPoints(plot, {0, 1, 2}, {1, 2, 3});
+    plot.fileName = fileName;
+    Warning warning;
+    const OpenWatcher watcher = recordWarning(warning);
+
+    plot.saveData();
+
+    QVERIFY(watcher.acted());
+    QVERIFY(warning.shown);
+    QCOMPARE(warning.icon, QMessageBox::Warning);
+    QVERIFY2(warning.text.contains(QDir::toNativeSeparators(fileName)), qPrintable(warning.text));
+    QVERIFY2(warning.text.contains(reason), qPrintable(warning.text));
+    QCOMPARE(QFile::exists(fileName), fileRemains);
+}
+
+void PlotExportTest::dialogOffersBothFileTypes() {
+    ExtendedPlot plot;
+    addPoints(plot, {0, 1, 2}, {1.5, -2, 1e-05});
+    const QString path = directory->filePath("capture");
+    QString caption;
+    QStringList filters;
+    const OpenWatcher watcher = OpenWatcher::onModal([&](QWidget* widget) {
+        auto* dialog = qobject_cast<QFileDialog*>(widget);
+        if (!dialog) {
+            widget->close();
+            return;
+        }
+        caption = dialog->windowTitle();
+        filters = dialog->nameFilters();
+        dialog->selectNameFilter("MATLAB/Octave (*.mat)");
+        dialog->selectFile(path);
+        static_cast<QDialog*>(dialog)->accept();
+    });
+
+    plot.saveData();
+
+    QVERIFY(watcher.acted());
+    QCOMPARE(caption, QString("Save File"));
+    QCOMPARE(filters, (QStringList{"CSV (*.csv)", "MATLAB/Octave (*.mat)"}));
+    // The chosen type adds no extension and changes nothing in the content.
+    QCOMPARE(contentOf(path), QByteArray("1.5\n-2\n1e-05\n"));
+}
+
+QTEST_MAIN(PlotExportTest)
+#include "tst_plotexport.moc"
