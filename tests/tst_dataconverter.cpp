@@ -33,6 +33,8 @@ private slots:
     void supplyVoltageChangesFullScale();
     void blockConversion_data();
     void blockConversion();
+    void blockMatchesSingleConversionForEveryCode_data();
+    void blockMatchesSingleConversionForEveryCode();
     void blockConversionReusesCallersVector();
     void blockConversionWithoutVectorMakesOne();
     void wholeTransferReadsSignedCodes_data();
@@ -134,6 +136,44 @@ void TestDataConverter::blockConversion() {
     QCOMPARE(out.size(), volts.size());
     for (int i = 0; i < volts.size(); ++i) {
         COMPARE_EXACT(out.at(i), volts.at(i));
+    }
+}
+
+void TestDataConverter::blockMatchesSingleConversionForEveryCode_data() {
+    QTest::addColumn<int>("stride");
+    QTest::addColumn<int>("deviceMin");
+    QTest::addColumn<int>("deviceMax");
+    QTest::addColumn<float>("destMin");
+    QTest::addColumn<float>("destMax");
+
+    for (int stride : {2, 3, 4, 6, 8}) {
+        QTest::addRow("start-up range, stride %d", stride) << stride << 0 << 4096 << 0.0f << 3.3f;
+        QTest::addRow("uneven range, stride %d", stride) << stride << -100 << 4095 << -1.5f << 2.2f;
+    }
+}
+
+// Every 16-bit code, each at the start of its frame between filler bytes: the block conversion
+// must give the very float of the single conversion, whatever loop it runs.
+void TestDataConverter::blockMatchesSingleConversionForEveryCode() {
+    QFETCH(int, stride);
+    QFETCH(int, deviceMin);
+    QFETCH(int, deviceMax);
+    QFETCH(float, destMin);
+    QFETCH(float, destMax);
+    const int codes = 65536;
+    std::vector<unsigned char> data(static_cast<size_t>(codes) * stride, 0xEE);
+    for (int code = 0; code < codes; ++code) {
+        data[static_cast<size_t>(code) * stride] = static_cast<unsigned char>(code & 0xFF);
+        data[static_cast<size_t>(code) * stride + 1] = static_cast<unsigned char>(code >> 8);
+    }
+    DataConverter converter(deviceMin, deviceMax, destMin, destMax);
+    QVector<double> out;
+
+    converter.fromDevice16BitStream(&out, data.data(), static_cast<int>(data.size()), stride);
+
+    QCOMPARE(out.size(), codes);
+    for (int code = 0; code < codes; ++code) {
+        COMPARE_EXACT(out.at(code), converter.fromDevice(code));
     }
 }
 

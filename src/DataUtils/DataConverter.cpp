@@ -1,10 +1,13 @@
 #include "DataConverter.h"
 
 #include "Protocol.h"
+#include "VectorClones.h"
 
 #include <QtGlobal>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -34,6 +37,62 @@ constexpr int CodeBytes = 2;
 
 inline unsigned int littleEndianCode(const unsigned char* bytes) {
     return bytes[0] + 256u * bytes[1];
+}
+
+// The code-to-volts formula, shared by the single and the block conversions so that both give
+// the same float.
+struct CodeScale {
+    int deviceMin;
+    float deviceMax;
+    float destRange;
+    float destMin;
+
+    float volts(int code) const {
+        return static_cast<float>(code - deviceMin) / deviceMax * destRange + destMin;
+    }
+};
+
+constexpr unsigned int CodeMask = 0xFFFF;
+
+// Codes at the start of frames of exactly sizeof(Word) bytes: each frame is read as one
+// little-endian word, so the loop runs on plain contiguous loads.
+template <typename Word>
+VECTOR_CLONES void convertWords(double* out, const unsigned char* data, int count,
+                                CodeScale scale) {
+    for (int i = 0; i < count; ++i) {
+        Word word;
+        std::memcpy(&word, data + static_cast<size_t>(i) * sizeof(Word), sizeof(Word));
+        out[i] = scale.volts(static_cast<int>(word & CodeMask));
+    }
+}
+
+VECTOR_CLONES void convertStrided(double* out, const unsigned char* data, int count, int stride,
+                                  CodeScale scale) {
+    for (int i = 0; i < count; ++i) {
+        out[i] =
+            scale.volts(static_cast<int>(littleEndianCode(data + static_cast<size_t>(i) * stride)));
+    }
+}
+
+// Only the first two bytes of the last frame may lie inside the block, so every frame but the
+// last is read whole and the last one code by code.
+void convertCodes(double* out, const unsigned char* data, int count, int stride, CodeScale scale) {
+    if (count == 0) {
+        return;
+    }
+    const int wholeFrames = count - 1;
+    const bool littleEndianHost = Q_BYTE_ORDER == Q_LITTLE_ENDIAN;
+    if (littleEndianHost && stride == sizeof(std::uint16_t)) {
+        convertWords<std::uint16_t>(out, data, wholeFrames, scale);
+    } else if (littleEndianHost && stride == sizeof(std::uint32_t)) {
+        convertWords<std::uint32_t>(out, data, wholeFrames, scale);
+    } else if (littleEndianHost && stride == sizeof(std::uint64_t)) {
+        convertWords<std::uint64_t>(out, data, wholeFrames, scale);
+    } else {
+        convertStrided(out, data, wholeFrames, stride, scale);
+    }
+    out[wholeFrames] = scale.volts(
+        static_cast<int>(littleEndianCode(data + static_cast<size_t>(wholeFrames) * stride)));
 }
 
 // How many 16-bit codes lie wholly inside the block: one per stride, but never one whose high
@@ -79,8 +138,7 @@ float DataConverter::fromDevice(int code) {
 }
 
 float DataConverter::codeToVolts(int code) const {
-    return static_cast<float>(code - deviceMin) / static_cast<float>(deviceMax) * destRange +
-           destMin;
+    return CodeScale{deviceMin, static_cast<float>(deviceMax), destRange, destMin}.volts(code);
 }
 
 QVector<double>* DataConverter::fromDevice16BitStream(QVector<double>* out,
@@ -89,10 +147,8 @@ QVector<double>* DataConverter::fromDevice16BitStream(QVector<double>* out,
     const int count = data ? completeCodes(length, stride) : 0;
     QVector<double>* samples = out ? out : new QVector<double>();
     samples->resize(count);
-    double* values = samples->data();
-    for (int i = 0; i < count; ++i) {
-        values[i] = codeToVolts(static_cast<int>(littleEndianCode(data + i * stride)));
-    }
+    convertCodes(samples->data(), data, count, stride,
+                 CodeScale{deviceMin, static_cast<float>(deviceMax), destRange, destMin});
     return samples;
 }
 

@@ -2,6 +2,7 @@
 
 #include "DataConverter.h"
 #include "Protocol.h"
+#include "VectorClones.h"
 
 #include <QQmlEngine>
 #include <QtAlgorithms>
@@ -28,6 +29,12 @@ bool registerScriptTypes() {
             return QtMetaTypePrivate::QSequentialIterableImpl(
                 static_cast<const QVector<double>*>(values));
         });
+}
+
+VECTOR_CLONES void fillTimes(double* x, int count, double triggerOffset, double frequency) {
+    for (int i = 0; i < count; ++i) {
+        x[i] = (i + triggerOffset) / frequency;
+    }
 }
 
 quint32 maskOfChannels(int channels) {
@@ -192,10 +199,7 @@ void DataSet::updateXAxis(int count) {
     }
     sampleCount = count;
     triggerOffset = getTriggerOffset(triggerStreamIndex());
-    double* x = xAxis.data();
-    for (int i = 0; i < sampleCount; ++i) {
-        x[i] = (i + triggerOffset) / samplingFrequency;
-    }
+    fillTimes(xAxis.data(), sampleCount, triggerOffset, samplingFrequency);
 }
 
 void DataSet::setTrigger(double position, double level) {

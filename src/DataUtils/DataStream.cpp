@@ -1,8 +1,20 @@
 #include "DataStream.h"
 
+#include "VectorClones.h"
+
 #include <QQmlEngine>
 
 #include <limits>
+
+namespace {
+
+VECTOR_CLONES void addToAll(double* values, int count, double amount) {
+    for (int i = 0; i < count; ++i) {
+        values[i] += amount;
+    }
+}
+
+} // namespace
 
 DataStream::DataStream(DataType kind, int length) : type(kind) {
     if (kind == Double) {
@@ -60,18 +72,14 @@ double DataStream::getOffset() const {
 
 void DataStream::applyOffset(double offset) {
     if (type == Double && offset != 0.0) {
-        for (double& sample : *doubles) {
-            sample += offset;
-        }
+        addToAll(doubles->data(), doubles->size(), offset);
     }
     appliedOffset = offset;
 }
 
 void DataStream::removeOffset() {
     if (type == Double && appliedOffset != 0.0) {
-        for (double& sample : *doubles) {
-            sample -= appliedOffset;
-        }
+        addToAll(doubles->data(), doubles->size(), -appliedOffset);
     }
     appliedOffset = 0.0;
 }
