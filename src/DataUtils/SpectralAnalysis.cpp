@@ -1,0 +1,163 @@
+#include "SpectralAnalysis.h"
+
+#include "VectorClones.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int SmallestSize = 1;
+
+// The window's own constants; its period constant is deliberately not the exact 2 pi.
+constexpr double HammingBase = 0.54;
+constexpr double HammingSwing = 0.46;
+constexpr double HammingPeriod = 6.2831852;
+
+constexpr int Re = 0;
+constexpr int Im = 1;
+
+void zero(double* values, int from, int to) {
+    std::fill(values + from, values + to, 0.0);
+}
+
+VECTOR_CLONES void takeWeighted(fftw_complex* buffer, double* samples, const double* values,
+                                double offset, const double* weights, int count) {
+    for (int i = 0; i < count; ++i) {
+        samples[i] = values[i] - offset;
+        buffer[i][Re] = samples[i] * weights[i];
+        buffer[i][Im] = 0.0;
+    }
+}
+
+VECTOR_CLONES void take(fftw_complex* buffer, double* samples, const double* values, double offset,
+                        int count) {
+    for (int i = 0; i < count; ++i) {
+        samples[i] = values[i] - offset;
+        buffer[i][Re] = samples[i];
+        buffer[i][Im] = 0.0;
+    }
+}
+
+VECTOR_CLONES void loadWeighted(fftw_complex* buffer, const double* samples, const double* weights,
+                                int count) {
+    for (int i = 0; i < count; ++i) {
+        buffer[i][Re] = samples[i] * weights[i];
+        buffer[i][Im] = 0.0;
+    }
+}
+
+VECTOR_CLONES void load(fftw_complex* buffer, const double* samples, int count) {
+    for (int i = 0; i < count; ++i) {
+        buffer[i][Re] = samples[i];
+        buffer[i][Im] = 0.0;
+    }
+}
+
+VECTOR_CLONES void absolute(double* magnitudes, const fftw_complex* buffer, int count) {
+    for (int k = 0; k < count; ++k) {
+        magnitudes[k] = std::sqrt(buffer[k][Re] * buffer[k][Re] + buffer[k][Im] * buffer[k][Im]);
+    }
+}
+
+} // namespace
+
+SpectralAnalysis::SpectralAnalysis(int length) : size(std::max(length, SmallestSize)) {
+    samples = fftw_alloc_real(static_cast<size_t>(size));
+    zero(samples, 0, size);
+    allocateTransform();
+}
+
+SpectralAnalysis::~SpectralAnalysis() {
+    releaseTransform();
+    fftw_free(samples);
+}
+
+void SpectralAnalysis::allocateTransform() {
+    const auto length = static_cast<size_t>(size);
+    buffer = fftw_alloc_complex(length);
+    magnitudes = fftw_alloc_real(length);
+    zero(magnitudes, 0, size);
+    windowCoefficients = fftw_alloc_real(length);
+    windowLength = 0;
+    plan = fftw_plan_dft_1d(size, buffer, buffer, FFTW_FORWARD, FFTW_ESTIMATE);
+}
+
+void SpectralAnalysis::releaseTransform() {
+    fftw_destroy_plan(plan);
+    fftw_free(buffer);
+    fftw_free(magnitudes);
+    fftw_free(windowCoefficients);
+}
+
+const double* SpectralAnalysis::compute(const double* values, int count, double offset) {
+    const int taken = values ? std::clamp(count, 0, size) : 0;
+    // Everything behind validCount is already zero.
+    if (validCount > taken) {
+        zero(samples, taken, validCount);
+    }
+    validCount = taken;
+    // The block is kept and loaded into the transform in one pass.
+    if (windowApplies()) {
+        prepareWindow();
+        takeWeighted(buffer, samples, values, offset, windowCoefficients, taken);
+    } else {
+        take(buffer, samples, values, offset, taken);
+    }
+    load(buffer + taken, samples + taken, size - taken);
+    return transform();
+}
+
+const double* SpectralAnalysis::recompute() {
+    const int weighted = windowApplies() ? validCount : 0;
+    if (weighted > 0) {
+        prepareWindow();
+    }
+    loadWeighted(buffer, samples, windowCoefficients, weighted);
+    load(buffer + weighted, samples + weighted, size - weighted);
+    return transform();
+}
+
+// A single sample has no window span (the formula would divide by zero); it stays unweighted.
+bool SpectralAnalysis::windowApplies() const {
+    return window && validCount > 1;
+}
+
+const double* SpectralAnalysis::transform() {
+    fftw_execute(plan);
+    absolute(magnitudes, buffer, size);
+    return magnitudes;
+}
+
+void SpectralAnalysis::prepareWindow() {
+    if (windowLength == validCount) {
+        return;
+    }
+    const int span = validCount - 1;
+    for (int i = 0; i < validCount; ++i) {
+        windowCoefficients[i] = HammingBase - HammingSwing * std::cos(HammingPeriod * i / span);
+    }
+    windowLength = validCount;
+}
+
+void SpectralAnalysis::enableWindow(bool enable) {
+    window = enable;
+}
+
+void SpectralAnalysis::resize(int newSize) {
+    newSize = std::max(newSize, SmallestSize);
+    if (newSize == size) {
+        return;
+    }
+    double* kept = fftw_alloc_real(static_cast<size_t>(newSize));
+    const int retained = std::min(size, newSize);
+    std::copy(samples, samples + retained, kept);
+    zero(kept, retained, newSize);
+    validCount = std::min(validCount, newSize);
+
+    fftw_free(samples);
+    samples = kept;
+    releaseTransform();
+    size = newSize;
+    allocateTransform();
+}
