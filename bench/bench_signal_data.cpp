@@ -1,0 +1,119 @@
+// Capture decoding and spectrum computation, each next to the floor it is measured against.
+
+#include "DataConverter.h"
+#include "DataSet.h"
+#include "Protocol.h"
+#include "SpectralAnalysis.h"
+
+#include <benchmark/benchmark.h>
+#include <fftw3.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int CaptureChannels = 4;
+constexpr int CaptureSamples = 16384;
+constexpr int CodeCount = CaptureChannels * CaptureSamples;
+constexpr int SpectrumSize = 65536;
+
+// A payload of one analog buffer with four interleaved channels of distinct codes.
+std::unique_ptr<BinaryTransfer> fourChannelCapture() {
+    std::vector<unsigned char> payload{1,
+                                       static_cast<unsigned char>((CaptureChannels << 4) | 0x08)};
+    for (int frame = 0; frame < CaptureSamples; ++frame) {
+        for (int channel = 0; channel < CaptureChannels; ++channel) {
+            const int code = (frame * 7 + channel * 1000) % 4096;
+            payload.push_back(static_cast<unsigned char>(code & 0xFF));
+            payload.push_back(static_cast<unsigned char>(code >> 8));
+        }
+    }
+    auto transfer = std::make_unique<BinaryTransfer>(1);
+    transfer->allocate(static_cast<int>(payload.size()));
+    transfer->write(payload.data(), static_cast<int>(payload.size()));
+    return transfer;
+}
+
+void DataSetInputFourChannels(benchmark::State& state) {
+    auto transfer = fourChannelCapture();
+    DataConverter converter(0, 4096, 0.0f, 3.3f);
+    DataSet set(CaptureChannels, 1.0);
+    set.setTrigger(0.5, 1.5);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(set.dataInput(transfer.get(), &converter));
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * CodeCount);
+}
+BENCHMARK(DataSetInputFourChannels);
+
+// The floor: the same number of contiguous 16-bit codes to doubles, one multiply each.
+void PlainCodesToDoubles(benchmark::State& state) {
+    std::vector<std::uint16_t> codes(CodeCount);
+    for (int i = 0; i < CodeCount; ++i) {
+        codes[i] = static_cast<std::uint16_t>(i % 4096);
+    }
+    std::vector<double> volts(CodeCount);
+    const double scale = 3.3 / 4096.0;
+    for (auto _ : state) {
+        const std::uint16_t* in = codes.data();
+        double* out = volts.data();
+        for (int i = 0; i < CodeCount; ++i) {
+            out[i] = in[i] * scale;
+        }
+        benchmark::DoNotOptimize(out);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * CodeCount);
+}
+BENCHMARK(PlainCodesToDoubles);
+
+std::vector<double> spectrumInput() {
+    std::vector<double> values(SpectrumSize);
+    for (int i = 0; i < SpectrumSize; ++i) {
+        values[i] = 1.65 + std::sin(0.01 * i) + 0.1 * std::cos(1.3 * i);
+    }
+    return values;
+}
+
+void SpectrumComputeHamming(benchmark::State& state) {
+    const std::vector<double> values = spectrumInput();
+    SpectralAnalysis analysis(SpectrumSize);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(analysis.compute(values.data(), SpectrumSize, 1.65));
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(SpectrumComputeHamming)->Unit(benchmark::kMicrosecond);
+
+// The floor: the same in-place forward plan executed on the same data, restored (untimed)
+// before every run because the transform overwrites it.
+void FftwPlanAlone(benchmark::State& state) {
+    const std::vector<double> values = spectrumInput();
+    fftw_complex* input = fftw_alloc_complex(SpectrumSize);
+    fftw_complex* buffer = fftw_alloc_complex(SpectrumSize);
+    for (int i = 0; i < SpectrumSize; ++i) {
+        input[i][0] = values[static_cast<size_t>(i)] - 1.65;
+        input[i][1] = 0.0;
+    }
+    fftw_plan plan = fftw_plan_dft_1d(SpectrumSize, buffer, buffer, FFTW_FORWARD, FFTW_ESTIMATE);
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::memcpy(buffer, input, sizeof(fftw_complex) * SpectrumSize);
+        state.ResumeTiming();
+        fftw_execute(plan);
+        benchmark::ClobberMemory();
+    }
+    fftw_destroy_plan(plan);
+    fftw_free(buffer);
+    fftw_free(input);
+}
+BENCHMARK(FftwPlanAlone)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
