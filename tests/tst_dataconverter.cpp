@@ -153,7 +153,8 @@ void TestDataConverter::blockMatchesSingleConversionForEveryCode_data() {
 }
 
 // Every 16-bit code, each at the start of its frame between filler bytes: the block conversion
-// must give the very float of the single conversion, whatever loop it runs.
+// must give the very float of the single conversion (plus the offset, when one is given),
+// whatever loop it runs.
 void TestDataConverter::blockMatchesSingleConversionForEveryCode() {
     QFETCH(int, stride);
     QFETCH(int, deviceMin);
@@ -171,9 +172,15 @@ void TestDataConverter::blockMatchesSingleConversionForEveryCode() {
 
     converter.fromDevice16BitStream(&out, data.data(), static_cast<int>(data.size()), stride);
 
+    QVector<double> shifted;
+    converter.fromDevice16BitStream(&shifted, data.data(), static_cast<int>(data.size()), stride,
+                                    8.0);
+
     QCOMPARE(out.size(), codes);
+    QCOMPARE(shifted.size(), codes);
     for (int code = 0; code < codes; ++code) {
         COMPARE_EXACT(out.at(code), converter.fromDevice(code));
+        COMPARE_EXACT(shifted.at(code), double(converter.fromDevice(code)) + 8.0);
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include <limits>
 #include <memory>
+#include <vector>
 
 using CapturePayload::analogFrames;
 using CapturePayload::bytes;
@@ -86,6 +87,7 @@ private slots:
     void nextCaptureUsesDecodingScheme();
     void streamOffsets();
     void streamConstruction();
+    void streamConvertsCodesWithOffset();
     void scriptAccess_data();
     void scriptAccess();
     void scriptSetsMaskAndTriggerChannel();
@@ -577,6 +579,26 @@ void TestDataSet::streamConstruction() {
     digital.resize(-1);
     QCOMPARE(digital.length(), 0);
     COMPARE_EXACT(digital.getDoubleValue(0), NaN);
+}
+
+void TestDataSet::streamConvertsCodesWithOffset() {
+    const QByteArray frames = analogFrames({{4095, 2048}, {1, 2}});
+    const std::vector<unsigned char> data(frames.begin(), frames.end());
+    DataConverter converter(0, 4096, 0.0f, 3.3f);
+    DataStream analog(DataStream::Double, 0);
+    analog.applyOffset(12.0);
+
+    analog.convertCodes(&converter, data.data() + 2, static_cast<int>(data.size()), 4, 4.0);
+
+    COMPARE_EXACT(analog.getOffset(), 4.0);
+    QCOMPARE(*analog.getDouble(),
+             (QVector<double>{double(0.00080566406f) + 4.0, double(0.0016113281f) + 4.0}));
+    COMPARE_EXACT(analog.getDoubleValue(0), double(0.00080566406f));
+
+    DataStream digital(new QVector<unsigned char>{0x55});
+    digital.convertCodes(&converter, data.data(), static_cast<int>(data.size()), 4, 4.0);
+    QCOMPARE(*digital.getBits(), QVector<unsigned char>{0x55});
+    COMPARE_EXACT(digital.getOffset(), 0.0);
 }
 
 void TestDataSet::scriptAccess_data() {

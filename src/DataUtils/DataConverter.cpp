@@ -57,42 +57,45 @@ constexpr unsigned int CodeMask = 0xFFFF;
 // Codes at the start of frames of exactly sizeof(Word) bytes: each frame is read as one
 // little-endian word, so the loop runs on plain contiguous loads.
 template <typename Word>
-VECTOR_CLONES void convertWords(double* out, const unsigned char* data, int count,
-                                CodeScale scale) {
+VECTOR_CLONES void convertWords(double* out, const unsigned char* data, int count, CodeScale scale,
+                                double offset) {
     for (int i = 0; i < count; ++i) {
         Word word;
         std::memcpy(&word, data + static_cast<size_t>(i) * sizeof(Word), sizeof(Word));
-        out[i] = scale.volts(static_cast<int>(word & CodeMask));
+        out[i] = static_cast<double>(scale.volts(static_cast<int>(word & CodeMask))) + offset;
     }
 }
 
 VECTOR_CLONES void convertStrided(double* out, const unsigned char* data, int count, int stride,
-                                  CodeScale scale) {
+                                  CodeScale scale, double offset) {
     for (int i = 0; i < count; ++i) {
-        out[i] =
-            scale.volts(static_cast<int>(littleEndianCode(data + static_cast<size_t>(i) * stride)));
+        const auto code =
+            static_cast<int>(littleEndianCode(data + static_cast<size_t>(i) * stride));
+        out[i] = static_cast<double>(scale.volts(code)) + offset;
     }
 }
 
 // Only the first two bytes of the last frame may lie inside the block, so every frame but the
 // last is read whole and the last one code by code.
-void convertCodes(double* out, const unsigned char* data, int count, int stride, CodeScale scale) {
+void convertCodes(double* out, const unsigned char* data, int count, int stride, CodeScale scale,
+                  double offset) {
     if (count == 0) {
         return;
     }
     const int wholeFrames = count - 1;
     const bool littleEndianHost = Q_BYTE_ORDER == Q_LITTLE_ENDIAN;
     if (littleEndianHost && stride == sizeof(std::uint16_t)) {
-        convertWords<std::uint16_t>(out, data, wholeFrames, scale);
+        convertWords<std::uint16_t>(out, data, wholeFrames, scale, offset);
     } else if (littleEndianHost && stride == sizeof(std::uint32_t)) {
-        convertWords<std::uint32_t>(out, data, wholeFrames, scale);
+        convertWords<std::uint32_t>(out, data, wholeFrames, scale, offset);
     } else if (littleEndianHost && stride == sizeof(std::uint64_t)) {
-        convertWords<std::uint64_t>(out, data, wholeFrames, scale);
+        convertWords<std::uint64_t>(out, data, wholeFrames, scale, offset);
     } else {
-        convertStrided(out, data, wholeFrames, stride, scale);
+        convertStrided(out, data, wholeFrames, stride, scale, offset);
     }
-    out[wholeFrames] = scale.volts(
-        static_cast<int>(littleEndianCode(data + static_cast<size_t>(wholeFrames) * stride)));
+    const auto lastCode =
+        static_cast<int>(littleEndianCode(data + static_cast<size_t>(wholeFrames) * stride));
+    out[wholeFrames] = static_cast<double>(scale.volts(lastCode)) + offset;
 }
 
 // How many 16-bit codes lie wholly inside the block: one per stride, but never one whose high
@@ -144,11 +147,17 @@ float DataConverter::codeToVolts(int code) const {
 QVector<double>* DataConverter::fromDevice16BitStream(QVector<double>* out,
                                                       const unsigned char* data, int length,
                                                       int stride) {
+    return fromDevice16BitStream(out, data, length, stride, 0.0);
+}
+
+QVector<double>* DataConverter::fromDevice16BitStream(QVector<double>* out,
+                                                      const unsigned char* data, int length,
+                                                      int stride, double offset) {
     const int count = data ? completeCodes(length, stride) : 0;
     QVector<double>* samples = out ? out : new QVector<double>();
     samples->resize(count);
     convertCodes(samples->data(), data, count, stride,
-                 CodeScale{deviceMin, static_cast<float>(deviceMax), destRange, destMin});
+                 CodeScale{deviceMin, static_cast<float>(deviceMax), destRange, destMin}, offset);
     return samples;
 }
 

@@ -21,6 +21,9 @@ public:
     // given (the caller keeps owning it), otherwise returns a new vector owned by the caller.
     QVector<double>* fromDevice16BitStream(QVector<double>* out, const unsigned char* data,
                                            int length, int stride);
+    // The same with offset added to every value in the same pass (a trace's display offset).
+    QVector<double>* fromDevice16BitStream(QVector<double>* out, const unsigned char* data,
+                                           int length, int stride, double offset);
     // Converts a whole payload of consecutive signed 16-bit codes; the caller owns the result.
     QVector<double>* fromDevice16BitStream(BinaryTransfer* transfer);
 

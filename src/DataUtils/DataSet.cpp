@@ -154,19 +154,17 @@ double DataSet::decodeBuffers(const unsigned char* data, DataConverter* converte
     for (const BufferDescription& buffer : buffers) {
         for (int channel = 0; channel < buffer.channels; ++channel) {
             const unsigned char* start = data + channel * buffer.sampleWidth;
-            DataStream* stream;
             if (buffer.type == BufferDescription::Analog) {
-                stream = streamAt(place, DataStream::Double);
-                converter->fromDevice16BitStream(stream->getDouble(), start, buffer.bufferBytes,
-                                                 buffer.frameBytes);
+                streamAt(place, DataStream::Double)
+                    ->convertCodes(converter, start, buffer.bufferBytes, buffer.frameBytes, offset);
             } else {
-                stream = streamAt(place, DataStream::Bits);
+                DataStream* stream = streamAt(place, DataStream::Bits);
                 decodeDigital(stream, start, buffer);
                 if (offsetCalculation == DigitalOnly) {
                     offset += OffsetSpacing;
                 }
+                stream->applyOffset(offset);
             }
-            stream->applyOffset(offset);
             if (offsetCalculation == Stacked) {
                 offset += OffsetSpacing;
             }

@@ -1,5 +1,6 @@
 #include "DataStream.h"
 
+#include "DataConverter.h"
 #include "VectorClones.h"
 
 #include <QQmlEngine>
@@ -82,6 +83,15 @@ void DataStream::removeOffset() {
         addToAll(doubles->data(), doubles->size(), -appliedOffset);
     }
     appliedOffset = 0.0;
+}
+
+void DataStream::convertCodes(DataConverter* converter, const unsigned char* data, int length,
+                              int stride, double offset) {
+    if (type != Double) {
+        return;
+    }
+    converter->fromDevice16BitStream(doubles, data, length, stride, offset);
+    appliedOffset = offset;
 }
 
 double DataStream::getDoubleValue(int i) {

@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QVector>
 
+class DataConverter;
+
 // The samples of one channel of a capture: volts (Double) or bytes of eight logic lines (Bits).
 // Scripts read it through getDoubleValue() and length(); the script engine never owns it.
 class DataStream : public QObject {
@@ -28,6 +30,10 @@ public:
 
     void applyOffset(double offset);
     void removeOffset();
+    // Replaces the samples of a Double stream by the converted codes with offset applied, in one
+    // pass over the data; a Bits stream has no codes to convert and stays as it is.
+    void convertCodes(DataConverter* converter, const unsigned char* data, int length, int stride,
+                      double offset);
 
     // Sample i as measured, without the display offset: volts of a Double stream, the byte value
     // of a Bits stream; NaN for an index outside the samples.
