@@ -80,6 +80,8 @@ private slots:
     void xAxisFollowsSampleCount();
     void triggerCorrection_data();
     void triggerCorrection();
+    void constructorShapesChannelMask_data();
+    void constructorShapesChannelMask();
     void triggerChannelOffset_data();
     void triggerChannelOffset();
     void switchingOffsetScheme_data();
@@ -446,6 +448,32 @@ void TestDataSet::triggerCorrection() {
     for (int i = 0; i < xAxis.size(); ++i) {
         COMPARE_EXACT(xAxis.at(i), (i + correction) / frequency);
     }
+}
+
+void TestDataSet::constructorShapesChannelMask_data() {
+    QTest::addColumn<int>("channels");
+    QTest::addColumn<int>("triggerChannel");
+    QTest::addColumn<double>("offset");
+
+    // Two stacked analog streams: a trigger on channel 1 is stream 1 (4 V up) only while the mask
+    // has channel 1 switched on.
+    QTest::newRow("two channels, trigger on the second") << 2 << 1 << 4.0;
+    QTest::newRow("one channel, second is off") << 1 << 1 << 0.0;
+    QTest::newRow("no channels taken as one") << 0 << 1 << 0.0;
+    QTest::newRow("negative count taken as one") << -3 << 1 << 0.0;
+    QTest::newRow("more channels than mask bits") << 40 << 1 << 4.0;
+}
+
+void TestDataSet::constructorShapesChannelMask() {
+    QFETCH(int, channels);
+    QFETCH(int, triggerChannel);
+    QFETCH(double, offset);
+    DataSet set(channels, 1.0);
+    set.setTriggerChannel(triggerChannel);
+
+    feed(set, capture(QByteArray(1, TwoAnalog), analogFrames({{1, 2}, {3, 4}})));
+
+    COMPARE_EXACT(set.getTriggerChannelOffset(), offset);
 }
 
 void TestDataSet::triggerChannelOffset_data() {
