@@ -66,6 +66,10 @@ constexpr double VoltmeterSampleSeconds = 0.01;
 constexpr double PwmInputPeriod = 0.1;
 constexpr double CounterGate = 1.0;
 
+// The oscilloscope's inputs that other instruments drive.
+constexpr int GeneratorInput = 0;
+constexpr int PwmInput = 1;
+
 // The bench wiring of the inputs that have no instrument of their own.
 constexpr double MainsHertz = 50.0;
 constexpr double RampHertz = 0.5;
@@ -220,7 +224,7 @@ void SimulatedBoard::execute(unsigned char code, int function, quint32 value, do
             startSchedule(pwmInput, value, PwmInputPeriod, now);
         break;
     case FunctionId::Generator:
-        executeGenerator(code, value);
+        executeGenerator(code, value, now);
         break;
     case FunctionId::PulseCounter:
         if (code == Command::PulseCounter::Run)
@@ -237,7 +241,7 @@ void SimulatedBoard::executeDevice(unsigned char code, quint32 value, double now
         answerQuery(value, now);
         break;
     case Command::Device::NextConfiguration:
-        switchConfiguration();
+        switchConfiguration(now);
         break;
     case Command::Device::EnterBootloader:
         sendText(BootloaderText, now);
@@ -304,7 +308,7 @@ void SimulatedBoard::executePwm(unsigned char code, quint32 value, double now) {
     default:
         return;
     }
-    updatePwmOutput();
+    updatePwmOutput(now);
 }
 
 void SimulatedBoard::executeVoltmeter(unsigned char code, quint32 value, double now) {
@@ -318,7 +322,7 @@ void SimulatedBoard::executeVoltmeter(unsigned char code, quint32 value, double 
     }
 }
 
-void SimulatedBoard::executeGenerator(unsigned char code, quint32 value) {
+void SimulatedBoard::executeGenerator(unsigned char code, quint32 value, double now) {
     switch (code) {
     case Command::Generator::PhaseIncrement:
         generator.phaseIncrement = value;
@@ -346,7 +350,7 @@ void SimulatedBoard::executeGenerator(unsigned char code, quint32 value) {
     default:
         return;
     }
-    updateGeneratorOutput();
+    updateGeneratorOutput(now);
 }
 
 void SimulatedBoard::answerQuery(quint32 item, double now) {
@@ -381,7 +385,7 @@ void SimulatedBoard::answerQuery(quint32 item, double now) {
 
 // A new configuration sets the peripherals up afresh: every instrument stops, the settings
 // stay until the viewer sends its own again.
-void SimulatedBoard::switchConfiguration() {
+void SimulatedBoard::switchConfiguration(double now) {
     configuration = (configuration + 1) % ConfigurationCount;
     scope.stop();
     generator.running = false;
@@ -389,8 +393,8 @@ void SimulatedBoard::switchConfiguration() {
     voltmeter.running = false;
     pwmInput.running = false;
     counter.running = false;
-    updateGeneratorOutput();
-    updatePwmOutput();
+    updateGeneratorOutput(now);
+    updatePwmOutput(now);
 }
 
 bool SimulatedBoard::offers(int function) const {
@@ -490,7 +494,8 @@ void SimulatedBoard::reschedule(Schedule& schedule, double period, bool sent, do
     schedule.due = sent ? schedule.due + period : now + period;
 }
 
-void SimulatedBoard::updateGeneratorOutput() {
+void SimulatedBoard::updateGeneratorOutput(double now) {
+    scope.inputChanging(GeneratorInput, now);
     if (!generator.running) {
         generatorOutput.setConstant(0.0);
     } else if (generator.fixedVoltage) {
@@ -504,7 +509,8 @@ void SimulatedBoard::updateGeneratorOutput() {
     }
 }
 
-void SimulatedBoard::updatePwmOutput() {
+void SimulatedBoard::updatePwmOutput(double now) {
+    scope.inputChanging(PwmInput, now);
     if (!pwm.running) {
         pwmOutput.setConstant(0.0);
         return;

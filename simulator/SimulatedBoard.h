@@ -60,9 +60,9 @@ private:
     void executeScope(unsigned char code, quint32 value, double now);
     void executePwm(unsigned char code, quint32 value, double now);
     void executeVoltmeter(unsigned char code, quint32 value, double now);
-    void executeGenerator(unsigned char code, quint32 value);
+    void executeGenerator(unsigned char code, quint32 value, double now);
     void answerQuery(quint32 item, double now);
-    void switchConfiguration();
+    void switchConfiguration(double now);
     bool offers(int function) const;
 
     void sendCapture(double time);
@@ -75,8 +75,8 @@ private:
     // Moves a schedule on by one period, or past now when the reading could not be queued.
     void reschedule(Schedule& schedule, double period, bool sent, double now);
 
-    void updateGeneratorOutput();
-    void updatePwmOutput();
+    void updateGeneratorOutput(double now);
+    void updatePwmOutput(double now);
     bool pwmHasEdges() const;
     void startSchedule(Schedule& schedule, quint32 value, double period, double now);
     double voltmeterPeriod() const;

@@ -55,7 +55,10 @@ quint8 analogDescriptor(int channels) {
 SimulatedScope::SimulatedScope(const InputSignals& inputSignals, NoiseSource& noiseSource)
     : inputs(inputSignals), noise(noiseSource), levelCode(DefaultLevelCode),
       positionTenths(DefaultPositionTenths), timerDivisor(DefaultDivisor),
-      edges(CrossingTable::Rising), bufferSize(DefaultBufferSize) {}
+      edges(CrossingTable::Rising), bufferSize(DefaultBufferSize) {
+    for (PastSignal& pastSignal : past)
+        pastSignal.until = -std::numeric_limits<double>::infinity();
+}
 
 void SimulatedScope::setRun(quint32 value, double now) {
     if (value == Command::RunValue::Stop) {
@@ -115,6 +118,15 @@ void SimulatedScope::stop() {
     triggered = false;
 }
 
+void SimulatedScope::inputChanging(int input, double time) {
+    PastSignal& pastSignal = past[size_t(input)];
+    // Of several changes at one time, the signal before the first is the one the samples saw.
+    if (time <= pastSignal.until)
+        return;
+    pastSignal.signal = *inputs[size_t(input)];
+    pastSignal.until = time;
+}
+
 double SimulatedScope::sampleRate() const {
     return double(BoardHardware::TimerClockHertz) / timerDivisor;
 }
@@ -153,9 +165,17 @@ void SimulatedScope::writeCapture(unsigned char* payload) {
     for (int input = 0; input < Inputs; ++input) {
         if (!(channelMask & (1u << input)))
             continue;
-        inputs[size_t(input)]->fillCodes(start, interval, samples,
-                                         frames + place * AnalogSampleBytes, frameBytes,
-                                         noiseKeys[size_t(input)], firstSample);
+        const PastSignal& pastSignal = past[size_t(input)];
+        const int before =
+            pastSignal.until <= start
+                ? 0
+                : int(qMin<qint64>(firstSampleFrom(pastSignal.until) - firstSample, samples));
+        unsigned char* dest = frames + place * AnalogSampleBytes;
+        const quint64 key = noiseKeys[size_t(input)];
+        pastSignal.signal.fillCodes(start, interval, before, dest, frameBytes, key, firstSample);
+        inputs[size_t(input)]->fillCodes(sampleTime(firstSample + before), interval,
+                                         samples - before, dest + before * frameBytes, frameBytes,
+                                         key, firstSample + before);
         ++place;
     }
 }
@@ -184,9 +204,9 @@ void SimulatedScope::arm(double time) {
 
 void SimulatedScope::searchTrigger(double now) {
     const qint64 lastSample = qint64(std::floor((now - armTime) * sampleRate()));
-    const qint64 limit = autoTrigger ? qMin(lastSample, autoDeadline) : lastSample;
-    if (scanFrom <= limit) {
-        const Search search = findTrigger(scanFrom, limit);
+    const Bounds bounds{autoTrigger ? qMin(lastSample, autoDeadline) : lastSample, lastSample};
+    if (scanFrom <= bounds.to) {
+        const Search search = findTrigger(scanFrom, bounds);
         if (search.found) {
             triggered = true;
             triggerSample = search.sample;
@@ -202,33 +222,64 @@ void SimulatedScope::searchTrigger(double now) {
 
 // The crossings of the signal itself point at the places to look; the trigger event is the
 // first step across the level in the samples there, noise and all, as the board's comparator
-// sees them.
-SimulatedScope::Search SimulatedScope::findTrigger(qint64 from, qint64 to) {
+// sees them. A change of the input's signal splits the search at the change, whose step is a
+// place to look too.
+SimulatedScope::Search SimulatedScope::findTrigger(qint64 from, const Bounds& bounds) {
     const int input = triggerInput();
-    const BoardSignal& signal = *inputs[size_t(input)];
+    const qint64 change = firstSampleFrom(past[size_t(input)].until);
+    qint64 start = from;
+    if (change > start) {
+        const qint64 end = qMin(bounds.to, change - 1);
+        const Search before =
+            searchSignal(past[size_t(input)].signal, pastCrossings, input, start, end, bounds);
+        if (before.found || before.searchedThrough < end || end == bounds.to)
+            return before;
+        start = change;
+    }
+    if (start == change) {
+        const qint64 windowEnd = change + NoiseWindow;
+        if (mustWait(windowEnd, bounds))
+            return {false, 0, change - 1};
+        const Search step = scanSamples(input, change, qMin(windowEnd, bounds.to));
+        if (step.found)
+            return step;
+    }
+    return searchSignal(*inputs[size_t(input)], crossings, input, start, bounds.to, bounds);
+}
+
+// Looks for the trigger among the crossings of one signal that lie between from and end.
+SimulatedScope::Search SimulatedScope::searchSignal(const BoardSignal& signal, CrossingTable& table,
+                                                    int input, qint64 from, qint64 end,
+                                                    const Bounds& bounds) {
     if (signal.isRandom())
-        return scanSamples(input, from, to);
-    crossings.update(signal, thresholdVolts(), int(edges));
+        return scanSamples(input, from, end);
+    table.update(signal, thresholdVolts(), int(edges));
     double after = sampleTime(from - 1);
     qint64 searched = from - 1;
     for (int i = 0; i < MaximumCandidates; ++i) {
-        const double crossing = crossings.nextAfter(after);
+        const double crossing = table.nextAfter(after);
         if (!std::isfinite(crossing))
-            return {false, 0, to};
-        const qint64 candidate = qint64(std::ceil((crossing - armTime) * sampleRate()));
+            return {false, 0, end};
+        const qint64 candidate = firstSampleFrom(crossing);
         const qint64 first = qMax(from, candidate - NoiseWindow);
-        if (first > to)
-            return {false, 0, to};
-        // The window must be complete before it can be searched.
-        if (candidate + NoiseWindow > to)
+        if (first > end)
+            return {false, 0, end};
+        const qint64 windowEnd = candidate + NoiseWindow;
+        if (mustWait(windowEnd, bounds))
             return {false, 0, first - 1};
-        const Search search = scanSamples(input, first, candidate + NoiseWindow);
+        const Search search = scanSamples(input, first, qMin(windowEnd, bounds.to));
         if (search.found)
             return search;
         searched = search.searchedThrough;
         after = crossing;
     }
     return {false, 0, searched};
+}
+
+// A window that reaches past the samples taken so far is searched once they are taken; one cut
+// short by the auto trigger's deadline is searched as far as it goes.
+bool SimulatedScope::mustWait(qint64 windowEnd, const Bounds& bounds) {
+    return windowEnd > bounds.to && bounds.to == bounds.last;
 }
 
 SimulatedScope::Search SimulatedScope::scanSamples(int input, qint64 from, qint64 to) const {
@@ -270,8 +321,26 @@ double SimulatedScope::sampleTime(qint64 sample) const {
     return armTime + double(sample) / sampleRate();
 }
 
+qint64 SimulatedScope::firstSampleFrom(double time) const {
+    if (!std::isfinite(time))
+        return time < 0.0 ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
+    qint64 sample = qint64(std::ceil((time - armTime) * sampleRate()));
+    // Rounding must not put a sample on the wrong side of the time.
+    while (sampleTime(sample - 1) >= time)
+        --sample;
+    while (sampleTime(sample) < time)
+        ++sample;
+    return sample;
+}
+
+const BoardSignal& SimulatedScope::signalAt(int input, double time) const {
+    const PastSignal& pastSignal = past[size_t(input)];
+    return time < pastSignal.until ? pastSignal.signal : *inputs[size_t(input)];
+}
+
 int SimulatedScope::codeAt(int input, qint64 sample) const {
-    return inputs[size_t(input)]->codeAt(sampleTime(sample), noiseKeys[size_t(input)], sample);
+    const double time = sampleTime(sample);
+    return signalAt(input, time).codeAt(time, noiseKeys[size_t(input)], sample);
 }
 
 bool SimulatedScope::triggersAt(int input, qint64 sample) const {

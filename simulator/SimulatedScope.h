@@ -1,13 +1,13 @@
 #ifndef SIMULATEDSCOPE_H
 #define SIMULATEDSCOPE_H
 
+#include "BoardSignal.h"
 #include "CrossingTable.h"
 
 #include <QtGlobal>
 
 #include <array>
 
-class BoardSignal;
 class NoiseSource;
 
 // The oscilloscope of the simulated board: samples its four inputs at the rate its timer really
@@ -33,6 +33,10 @@ public:
     void setBufferSize(quint32 samples, double now);
     void setAutoTrigger(bool automatic, double now);
     void stop();
+    // Called just before an input's signal changes at the given time: the samples taken before
+    // then go on showing the signal as it was, so that a capture shows the step, and the step
+    // can be a trigger event.
+    void inputChanging(int input, double time);
 
     // When the next capture is complete, looking for the trigger event in the samples taken up
     // to now; infinity while none is due.
@@ -49,25 +53,44 @@ private:
         qint64 sample;
         qint64 searchedThrough;
     };
+    // The last sample that may be the trigger sample, and the last sample taken so far.
+    struct Bounds {
+        qint64 to;
+        qint64 last;
+    };
 
     double sampleRate() const;
     int samplesPerChannel() const;
     void restart(double now);
     void arm(double time);
     void searchTrigger(double now);
-    Search findTrigger(qint64 from, qint64 to);
+    Search findTrigger(qint64 from, const Bounds& bounds);
+    Search searchSignal(const BoardSignal& signal, CrossingTable& table, int input, qint64 from,
+                        qint64 end, const Bounds& bounds);
+    static bool mustWait(qint64 windowEnd, const Bounds& bounds);
     Search scanSamples(int input, qint64 from, qint64 to) const;
     int enabledChannels() const;
     int triggerInput() const;
     int pretriggerSamples() const;
     double thresholdVolts() const;
     double sampleTime(qint64 sample) const;
+    // The first sample taken at or after the given time.
+    qint64 firstSampleFrom(double time) const;
+    const BoardSignal& signalAt(int input, double time) const;
     int codeAt(int input, qint64 sample) const;
     bool triggersAt(int input, qint64 sample) const;
 
+    // An input's signal until the time of its last change.
+    struct PastSignal {
+        BoardSignal signal;
+        double until;
+    };
+
     InputSignals inputs;
+    std::array<PastSignal, Inputs> past;
     NoiseSource& noise;
     CrossingTable crossings;
+    CrossingTable pastCrossings;
 
     bool running = false;
     bool single = false;

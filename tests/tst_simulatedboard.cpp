@@ -229,6 +229,9 @@ private slots:
     void placesTheTriggerEvent_data();
     void placesTheTriggerEvent();
     void normalModeWaitsForATriggerEvent();
+    void autoModeSendsWhenAnEventMeetsTheDeadline();
+    void aStepOfAnOutputIsATriggerEvent_data();
+    void aStepOfAnOutputIsATriggerEvent();
     void singleCaptureStopsAndStopEndsCaptures();
     void generatorDrivesChannelOne_data();
     void generatorDrivesChannelOne();
@@ -524,6 +527,68 @@ void TestSimulatedBoard::normalModeWaitsForATriggerEvent() {
     QVERIFY(bench.transfersFor(1).size() >= 5);
 }
 
+void TestSimulatedBoard::autoModeSendsWhenAnEventMeetsTheDeadline() {
+    BoardBench bench;
+    bench.connectBoard();
+    // A 5 Hz square wave rises every 200 ms. Armed at 250.3 ms, with 500 samples before the
+    // trigger at 10 kSa/s and the auto trigger's 100 ms, the board gives up at 400.3 ms, just
+    // after the rising edge at 400 ms.
+    bench.command('P', 5, 2);
+    bench.command('R', 5, 21475);
+    bench.command('S', 5, 1);
+    bench.configureScope(0x400A, 1000, 0x1, 0, 500, 1.65, 1, true);
+    bench.clock.advance(250300 - bench.clock.microseconds());
+    bench.command('S', 1, 1);
+    bench.run(1000);
+    QVERIFY(bench.transfersFor(1).size() >= 3);
+}
+
+void TestSimulatedBoard::aStepOfAnOutputIsATriggerEvent_data() {
+    QTest::addColumn<int>("triggerChannel");
+    QTest::addColumn<quint32>("edges");
+    QTest::addColumn<double>("before");
+    QTest::addColumn<double>("after");
+
+    QTest::newRow("generator steps up") << 0 << 1u << 0.5 << 1.5;
+    QTest::newRow("generator steps down") << 0 << 2u << 2.5 << 0.3;
+    QTest::newRow("generator starts") << 0 << 1u << 0.0 << 2.0;
+    QTest::newRow("pwm output starts high") << 1 << 1u << 0.0 << 3.3;
+}
+
+void TestSimulatedBoard::aStepOfAnOutputIsATriggerEvent() {
+    QFETCH(int, triggerChannel);
+    QFETCH(quint32, edges);
+    QFETCH(double, before);
+    QFETCH(double, after);
+
+    BoardBench bench;
+    bench.connectBoard();
+    const auto setOutput = [&](double volts) {
+        if (triggerChannel == 0 && volts > 0.0)
+            bench.fixGenerator(volts);
+        else if (triggerChannel == 1 && volts > 0.0)
+            bench.startPwm(100, 1000);
+    };
+    setOutput(before);
+    bench.configureScope(0x400A, 1000, 0x3, triggerChannel, 300, 1.0, edges, false);
+    bench.command('S', 1, 1);
+    bench.run(500, 1000);
+    QVERIFY(bench.transfersFor(1).isEmpty());
+
+    setOutput(after);
+    bench.run(500, 1000);
+    QCOMPARE(bench.transfersFor(1).size(), 1);
+    QVector<double> values = bench.stream(triggerChannel);
+    for (double& value : values)
+        value -= bench.capture.getData(triggerChannel)->getOffset();
+    // The capture shows the step at the trigger position: 300 of 1000 samples.
+    const double tolerance = 0.01;
+    QVERIFY(std::abs(values[0] - before) < tolerance);
+    QVERIFY(std::abs(values[298] - before) < tolerance);
+    QVERIFY(std::abs(values[300] - qMin(after, 3.299)) < tolerance);
+    QVERIFY(std::abs(values.last() - qMin(after, 3.299)) < tolerance);
+}
+
 void TestSimulatedBoard::singleCaptureStopsAndStopEndsCaptures() {
     BoardBench bench;
     bench.connectBoard();
@@ -589,7 +654,7 @@ void TestSimulatedBoard::generatorDrivesChannelOne() {
 
     // Stopping the generator leaves its output at 0 V.
     bench.command('S', 5, 0);
-    bench.run(200, 1000);
+    bench.run(500, 1000);
     const QVector<double> stopped = bench.stream(0);
     QVERIFY(*std::max_element(stopped.begin(), stopped.end()) < tolerance);
 }
