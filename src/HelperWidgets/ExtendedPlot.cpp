@@ -346,6 +346,10 @@ void ExtendedPlot::applyPointStyle(QCPGraph* graph, bool show) {
                                 : QCPScatterStyle(QCPScatterStyle::ssNone, NoMarkerSize));
 }
 
+void ExtendedPlot::applyPointStyle(QCPGraph* graph) {
+    applyPointStyle(graph, showPointsAction->isChecked());
+}
+
 void ExtendedPlot::applyPointStyleToAll(bool show) {
     for (int i = 0; i < graphCount(); ++i)
         applyPointStyle(graph(i), show);

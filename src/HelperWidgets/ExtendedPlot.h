@@ -74,6 +74,8 @@ public:
     void resetZoom(double x1, double y1, double x2, double y2);
     void resetZoom();
     void setShowPoints(bool show);
+    // Gives a graph that the owner adds the markers that "Show points" asks for at the moment.
+    void applyPointStyle(QCPGraph* graph);
     // One graph per analog stream and eight per digital stream; graphs are reused. No replot.
     void setDataSet(DataSet* dataSet);
     QMenu* getContextMenu();

@@ -1,0 +1,243 @@
+#include "MultiRecordWidget.h"
+
+#include "ExtendedPlot.h"
+#include "MultiRecordWidgetChannel.h"
+#include "RecorderLayout.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+
+#include <algorithm>
+
+namespace {
+
+// With "Offset channels", channel k is drawn this many volts above its values.
+constexpr double ChannelOffsetSpacing = 4.0;
+constexpr int MaskBits = 32;
+constexpr double MillisecondsToSeconds = 0.001;
+
+} // namespace
+
+MultiRecordWidget::MultiRecordWidget(QString title, QString yLabel, bool closeOnlyHides,
+                                     double timeWindow, unsigned fixedChannels)
+    : plot(new ExtendedPlot(this)), channelCount(fixedChannels),
+      minValue(RecorderLayout::InitialMinValue), maxValue(RecorderLayout::InitialMaxValue),
+      window(timeWindow), hideOnClose(closeOnlyHides),
+      channelsMenu(new QMenu(tr("Channels visibility"), plot)),
+      singleChannelMenu(new QMenu(tr("Show single channel"), plot)),
+      showAllAction(new QAction(tr("Show all channels"), plot)),
+      offsetAction(new QAction(tr("Offset channels"), plot)),
+      noiseDisplay(new QLabel(tr("Noise:"), this)) {
+    RecorderLayout::setUpPlot(plot, title, yLabel, window);
+    offsetAction->setCheckable(true);
+    QMenu* menu = plot->getContextMenu();
+    menu->addSeparator();
+    menu->addMenu(channelsMenu);
+    menu->addMenu(singleChannelMenu);
+    menu->addAction(showAllAction);
+    menu->addAction(offsetAction);
+    connect(showAllAction, &QAction::triggered, this, &MultiRecordWidget::showAll);
+    connect(offsetAction, &QAction::triggered, this, &MultiRecordWidget::enableOffset);
+    for (unsigned i = 0; i < channelCount; ++i) {
+        createChannel(static_cast<int>(i));
+    }
+
+    const RecorderButtons buttons = RecorderLayout::buildPanel(this, plot, noiseDisplay);
+    connect(buttons.start, &QPushButton::pressed, this, &MultiRecordWidget::startRecording);
+    connect(buttons.stop, &QPushButton::pressed, this, &MultiRecordWidget::stopRecording);
+    connect(buttons.clear, &QPushButton::pressed, this, &MultiRecordWidget::clearRecord);
+    connect(buttons.computeNoise, &QPushButton::pressed, this, &MultiRecordWidget::computeNoise);
+}
+
+void MultiRecordWidget::setChannelVisibility(int index, bool visible) {
+    if (index < 0 || index >= MaskBits) {
+        return;
+    }
+    const quint32 bit = quint32(1) << index;
+    hiddenChannels = visible ? (hiddenChannels & ~bit) : (hiddenChannels | bit);
+}
+
+void MultiRecordWidget::recordPrepare() {
+    if (!recording) {
+        return;
+    }
+    if (time < 0.0) {
+        timer.start();
+        time = 0.0;
+        return;
+    }
+    time += double(timer.restart()) * MillisecondsToSeconds;
+}
+
+void MultiRecordWidget::recordPrepare(float timeStep) {
+    if (!recording) {
+        return;
+    }
+    if (time < 0.0) {
+        timer.start();
+        time = 0.0;
+        return;
+    }
+    timer.restart();
+    time += double(timeStep);
+}
+
+void MultiRecordWidget::record(float value, int slot) {
+    if (fixedMode() && (slot < 0 || slot >= static_cast<int>(channelCount))) {
+        return;
+    }
+    if (!recording) {
+        return;
+    }
+    if (!haveRange) {
+        minValue = value;
+        maxValue = value;
+        haveRange = true;
+    } else {
+        minValue = qMin(minValue, double(value));
+        maxValue = qMax(maxValue, double(value));
+    }
+    MultiRecordWidgetChannel* channel = channels.value(slot, nullptr);
+    if (!channel) {
+        channel = createChannel(slot);
+    }
+    channel->append(time, value);
+}
+
+void MultiRecordWidget::recordSubmit() {
+    if (time > window) {
+        plot->lazyZoomX(time - window, time);
+    }
+    if (offsetShown()) {
+        plot->lazyZoomY(-RecorderLayout::ValueMargin,
+                        ChannelOffsetSpacing * channelCount + RecorderLayout::ValueMargin);
+    } else {
+        zoomToValues();
+    }
+    plot->replot();
+}
+
+void MultiRecordWidget::recordSimple(float value) {
+    recordPrepare();
+    record(value, 0);
+    recordSubmit();
+}
+
+void MultiRecordWidget::showAll() {
+    for (MultiRecordWidgetChannel* channel : qAsConst(channels)) {
+        channel->toggleVisibility(true);
+    }
+}
+
+void MultiRecordWidget::hideAll() {
+    for (MultiRecordWidgetChannel* channel : qAsConst(channels)) {
+        channel->toggleVisibility(false);
+    }
+}
+
+void MultiRecordWidget::enableOffset(bool on) {
+    if (!fixedMode()) {
+        return;
+    }
+    if (offsetAction->isChecked() != on) {
+        offsetAction->setChecked(on);
+    }
+    for (auto it = channels.cbegin(); it != channels.cend(); ++it) {
+        it.value()->setOffset(on ? it.key() * ChannelOffsetSpacing : 0.0);
+    }
+    if (on) {
+        plot->lazyZoomY(-RecorderLayout::ValueMargin, ChannelOffsetSpacing * channelCount);
+    } else {
+        zoomToValues();
+    }
+    plot->replot();
+}
+
+void MultiRecordWidget::closeEvent(QCloseEvent* event) {
+    if (hideOnClose) {
+        event->ignore();
+        hide();
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
+void MultiRecordWidget::startRecording() {
+    recording = true;
+}
+
+void MultiRecordWidget::stopRecording() {
+    recording = false;
+}
+
+void MultiRecordWidget::clearRecord() {
+    if (fixedMode()) {
+        for (MultiRecordWidgetChannel* channel : qAsConst(channels)) {
+            channel->clearData();
+        }
+    } else {
+        qDeleteAll(channels);
+        channels.clear();
+        plot->clearGraphs();
+    }
+    plot->resetZoom(0.0, RecorderLayout::InitialMinValue, window, RecorderLayout::InitialMaxValue);
+    plot->removeAllCursors();
+    plot->replot();
+    minValue = RecorderLayout::InitialMinValue;
+    maxValue = RecorderLayout::InitialMaxValue;
+    time = -1.0;
+    haveRange = false;
+}
+
+void MultiRecordWidget::computeNoise() {
+    const QString text = noiseOfChannels();
+    if (!text.isEmpty()) {
+        noiseDisplay->setText(text);
+    }
+}
+
+bool MultiRecordWidget::fixedMode() const {
+    return channelCount > 0;
+}
+
+bool MultiRecordWidget::offsetShown() const {
+    return fixedMode() && offsetAction->isChecked();
+}
+
+MultiRecordWidgetChannel* MultiRecordWidget::createChannel(int index) {
+    auto* channel = new MultiRecordWidgetChannel(this, plot, index, !hiddenByUser(index),
+                                                 tr("Channel %1").arg(index));
+    channels.insert(index, channel);
+    channelsMenu->addAction(channel->getVisibleAction());
+    singleChannelMenu->addAction(channel->getShowOnlyAction());
+    return channel;
+}
+
+bool MultiRecordWidget::hiddenByUser(int index) const {
+    return index >= 0 && index < MaskBits && (hiddenChannels & (quint32(1) << index)) != 0;
+}
+
+void MultiRecordWidget::zoomToValues() {
+    plot->lazyZoomY(minValue - RecorderLayout::ValueMargin, maxValue + RecorderLayout::ValueMargin);
+}
+
+// One line per channel that holds enough values for a deviation, in channel order; empty when
+// no channel does.
+QString MultiRecordWidget::noiseOfChannels() const {
+    QList<int> indices = channels.keys();
+    std::sort(indices.begin(), indices.end());
+    QStringList lines;
+    for (int index : qAsConst(indices)) {
+        double noise;
+        if (channels.value(index)->getSeries().sampleDeviation(&noise)) {
+            lines.append(tr("Channel %1: %2").arg(index).arg(noise, 0, 'g', 6));
+        }
+    }
+    if (lines.isEmpty()) {
+        return QString();
+    }
+    return tr("Noise:") + QLatin1Char('\n') + lines.join(QLatin1Char('\n'));
+}

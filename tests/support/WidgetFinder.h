@@ -1,0 +1,54 @@
+#ifndef WIDGETFINDER_H
+#define WIDGETFINDER_H
+
+#include <QAction>
+#include <QList>
+#include <QMenu>
+#include <QPushButton>
+#include <QString>
+#include <QTest>
+#include <QWidget>
+
+// Finds the controls of a window the way a user does: by their text.
+namespace WidgetFinder {
+
+inline QPushButton* button(const QWidget* window, const QString& text) {
+    const QList<QPushButton*> buttons = window->findChildren<QPushButton*>();
+    for (QPushButton* candidate : buttons) {
+        if (candidate->text() == text) {
+            return candidate;
+        }
+    }
+    return nullptr;
+}
+
+// Buttons act on the press, as the user's mouse does.
+inline bool press(const QWidget* window, const QString& text) {
+    QPushButton* found = button(window, text);
+    if (!found) {
+        return false;
+    }
+    QTest::mousePress(found, Qt::LeftButton);
+    QTest::mouseRelease(found, Qt::LeftButton);
+    return true;
+}
+
+// An entry of a menu or of one of its submenus.
+inline QAction* action(const QMenu* menu, const QString& text) {
+    const QList<QAction*> actions = menu->actions();
+    for (QAction* candidate : actions) {
+        if (candidate->text() == text) {
+            return candidate;
+        }
+    }
+    return nullptr;
+}
+
+inline QMenu* submenu(const QMenu* menu, const QString& title) {
+    QAction* entry = action(menu, title);
+    return entry ? entry->menu() : nullptr;
+}
+
+} // namespace WidgetFinder
+
+#endif // WIDGETFINDER_H
