@@ -3,6 +3,7 @@
 
 #include <QVector>
 
+#include <algorithm>
 #include <cstdint>
 
 // Block averaging of whole vectors: the result is the element-wise mean of the last complete
@@ -29,8 +30,14 @@ public:
             result.fill(T(0), length);
             count = 0;
         }
-        T* sum = sums.data();
         const T* value = input->constData();
+        // A block of one input is that input: with no input pending the sums are all zero, so
+        // adding it and dividing by one would only copy it, in three passes instead of one.
+        if (count == 0 && depth <= 1) {
+            std::copy(value, value + length, result.data());
+            return;
+        }
+        T* sum = sums.data();
         for (int i = 0; i < length; ++i) {
             sum[i] += value[i];
         }

@@ -1,0 +1,250 @@
+#include "SpectralAnalysisWidget.h"
+
+#include "DataConverter.h"
+#include "ExtendedPlot.h"
+#include "SliderControl.h"
+#include "SpectralAnalysis.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// 8192 and 32768 are not offered.
+const int FftSizes[] = {512, 1024, 2048, 4096, 16384, 65536};
+const int InitialFftSize = FftSizes[0];
+const int InitialAveraging = 1;
+const int MaxAveraging = 16;
+const int PlotMinimumWidth = 400;
+const int PlotMinimumHeight = 300;
+const double InitialHomeX = 100.0;
+const double InitialHomeY = 1.0;
+// The dB view reaches at most this far below the peak.
+const double DecibelSpan = 100.0;
+// Keeps the logarithm of an empty bin finite.
+const double DecibelFloor = 0.01;
+// The x axis is in hertz.
+const double HertzPerUnit = 1.0;
+
+int halfSizeOf(int size) {
+    return size / 2 + 1;
+}
+
+} // namespace
+
+SpectralAnalysisWidget::SpectralAnalysisWidget()
+    : analysis(std::make_unique<SpectralAnalysis>(InitialFftSize)), plot(new ExtendedPlot(this)),
+      values(halfSizeOf(InitialFftSize), 0.0), fftSize(InitialFftSize),
+      halfSize(halfSizeOf(InitialFftSize)), averaging(InitialAveraging) {
+    setUpPlot();
+    buildPanel();
+}
+
+SpectralAnalysisWidget::~SpectralAnalysisWidget() = default;
+
+void SpectralAnalysisWidget::input(const double* samples, int count, double offset, double rate) {
+    const double* magnitudes = analysis->compute(samples, count, offset);
+    // Frequencies are laid out in ascending order: a rate that is not positive is no rate.
+    if (rate > 0.0) {
+        sampleRate = rate;
+    }
+    displayData(magnitudes);
+}
+
+void SpectralAnalysisWidget::displayData(const double* magnitudes) {
+    const double step = sampleRate / fftSize;
+    if (magnitudes) {
+        std::copy(magnitudes, magnitudes + halfSize, values.data());
+        averaging.commit(&values);
+    }
+    plot->lazyZoomX(0.0, sampleRate / 2);
+
+    const QVector<double>& averaged = *averaging.getResult();
+    const int shown = qMin(averaged.size(), halfSize);
+    QCPGraphDataContainer& points = *plot->graph(0)->data();
+    if (points.size() != shown) {
+        points.set(QVector<QCPGraphData>(shown), true);
+        plottedStep = std::numeric_limits<double>::quiet_NaN();
+    }
+    const Peak peak = plotBins(averaged.constData(), step, points);
+    if (logScale) {
+        plot->lazyZoomY(qMax(peak.maximum - DecibelSpan, peak.minimum), peak.maximum);
+    } else {
+        plot->lazyZoomY(0.0, peak.maximum);
+    }
+    replotIfShown();
+    showMainFrequency(peak.index, step);
+}
+
+// The spectrum is written straight into the graph's points, without a copy on the way; the
+// frequencies are rewritten only when the bin width changes.
+SpectralAnalysisWidget::Peak SpectralAnalysisWidget::plotBins(const double* bins, double step,
+                                                              QCPGraphDataContainer& points) {
+    if (step != plottedStep) {
+        int k = 0;
+        for (auto point = points.begin(); point != points.end(); ++point, ++k) {
+            point->key = k * step;
+        }
+        plottedStep = step;
+    }
+    const int count = points.size();
+    QCPGraphData* point = points.begin();
+    if (logScale) {
+        for (int k = 0; k < count; ++k) {
+            point[k].value = convertToLog(bins[k]);
+        }
+        return findPeak(point, count);
+    }
+    for (int k = 0; k < count; ++k) {
+        point[k].value = bins[k];
+    }
+    return findPeak(point, count);
+}
+
+double SpectralAnalysisWidget::convertToLog(double value) {
+    return 10.0 * std::log10(DecibelFloor + value);
+}
+
+double SpectralAnalysisWidget::convertFromLog(double value) {
+    return std::pow(10.0, 0.1 * value) - DecibelFloor;
+}
+
+void SpectralAnalysisWidget::parametersChange() {
+    const int selected = FftSizes[qMax(sizeBox->currentIndex(), 0)];
+    const bool sizeChanged = selected != fftSize;
+    if (sizeChanged) {
+        analysis->resize(selected);
+        fftSize = selected;
+        halfSize = halfSizeOf(selected);
+        values.resize(halfSize);
+    }
+    analysis->enableWindow(windowBox->isChecked());
+    logScale = logBox->isChecked();
+    plot->yAxis->setLabel(logScale ? tr("X (dB)") : tr("X"));
+    const double* magnitudes = analysis->recompute();
+    // A new length shows at once; the window alone waits for the next capture.
+    displayData(sizeChanged ? magnitudes : nullptr);
+}
+
+void SpectralAnalysisWidget::logScaleToggled() {
+    if (logScale) {
+        plot->yCursorFormat = QStringLiteral("%{y} dB");
+        plot->ySpaceFormat = QStringLiteral("ΔX = %{y} dB");
+        plot->updateCursorLabels(nullptr, &SpectralAnalysisWidget::convertToLog);
+    } else {
+        plot->yCursorFormat = QStringLiteral("%{y}");
+        plot->ySpaceFormat = QStringLiteral("ΔX = %{y}");
+        plot->updateCursorLabels(nullptr, &SpectralAnalysisWidget::convertFromLog);
+    }
+}
+
+void SpectralAnalysisWidget::configureAveraging(float value) {
+    averaging.setAveraging(static_cast<unsigned int>(qMax(value, 0.0f)));
+}
+
+// A value that sets a new maximum is not taken for the minimum.
+SpectralAnalysisWidget::Peak SpectralAnalysisWidget::findPeak(const QCPGraphData* points,
+                                                              int count) {
+    Peak peak;
+    for (int k = 0; k < count; ++k) {
+        const double v = points[k].value;
+        if (v > peak.maximum) {
+            peak.maximum = v;
+            peak.index = k;
+        } else if (v < peak.minimum) {
+            peak.minimum = v;
+        }
+    }
+    return peak;
+}
+
+void SpectralAnalysisWidget::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Spectra that arrived while hidden were not drawn.
+    plot->replot();
+}
+
+void SpectralAnalysisWidget::buildPanel() {
+    sizeBox = new QComboBox(this);
+    for (int size : FftSizes) {
+        sizeBox->addItem(QString::number(size));
+    }
+    windowBox = new QCheckBox(tr("Hamming window"), this);
+    windowBox->setChecked(true);
+    logBox = new QCheckBox(tr("Logarithmic scale"), this);
+    resetButton = new QPushButton(tr("Reset zoom"), this);
+    averagingSlider = new SliderControl(tr("Averaging: %1 samples"), InitialAveraging,
+                                        InitialAveraging, MaxAveraging, 1);
+    mainFrequencyLabel = new QLabel(tr("Main frequency:"), this);
+
+    connect(sizeBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &SpectralAnalysisWidget::parametersChange);
+    connect(windowBox, &QCheckBox::stateChanged, this, &SpectralAnalysisWidget::parametersChange);
+    connect(logBox, &QCheckBox::stateChanged, this, &SpectralAnalysisWidget::parametersChange);
+    connect(logBox, &QCheckBox::stateChanged, this, &SpectralAnalysisWidget::logScaleToggled);
+    connect(resetButton, &QPushButton::pressed, plot, &ExtendedPlot::resetZoomAndReplot);
+    connect(averagingSlider, &SliderControl::valueChanged, this,
+            &SpectralAnalysisWidget::configureAveraging);
+
+    auto* panel = new QVBoxLayout;
+    panel->addWidget(new QLabel(tr("Number of samples:"), this));
+    panel->addWidget(sizeBox);
+    panel->addWidget(windowBox);
+    panel->addWidget(logBox);
+    panel->addWidget(resetButton);
+    panel->addWidget(averagingSlider);
+    panel->addWidget(mainFrequencyLabel);
+    panel->addStretch();
+
+    auto* layout = new QHBoxLayout(this);
+    layout->addWidget(plot, 1);
+    layout->addLayout(panel, 0);
+}
+
+void SpectralAnalysisWidget::setUpPlot() {
+    plot->xAxis->setLabel(tr("Frequency (Hz)"));
+    plot->yAxis->setLabel(tr("X"));
+    plot->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
+    plot->setMinimumSize(PlotMinimumWidth, PlotMinimumHeight);
+    plot->resetZoom(0.0, 0.0, InitialHomeX, InitialHomeY);
+    plot->addGraph();
+    plot->xCursorFormat = QStringLiteral("%{x'} %{u}Hz");
+    plot->xSpaceFormat = QStringLiteral("Δf = %{x'} %{u}Hz");
+    plot->yCursorFormat = QStringLiteral("%{y}");
+    plot->ySpaceFormat = QStringLiteral("ΔX = %{y}");
+    plot->setFrequencyMultiplier(HertzPerUnit);
+    plot->plotLayout()->insertRow(0);
+    plot->plotLayout()->addElement(0, 0, new QCPTextElement(plot, tr("Spectrum / FFT")));
+}
+
+// The centre of the highest bin, give or take one bin width, in the same prefixed unit.
+// Without any bin above zero there is no main frequency to name.
+void SpectralAnalysisWidget::showMainFrequency(int mainIndex, double step) {
+    if (mainIndex < 0) {
+        mainFrequencyLabel->setText(tr("Main frequency: ---"));
+        return;
+    }
+    const double frequency = mainIndex * step;
+    double scaled;
+    const char* prefix = DataConverter::getUnitPrefix(frequency, &scaled);
+    // Bin 0 is 0 Hz, which has no prefix: the bin width then stays in hertz.
+    const double unitScale = frequency != 0.0 ? scaled / frequency : 1.0;
+    mainFrequencyLabel->setText(tr("Main frequency: %1 %3Hz\n   ± %2")
+                                    .arg(scaled, 0, 'g')
+                                    .arg(step * unitScale, 0, 'g')
+                                    .arg(QString::fromLatin1(prefix)));
+}
+
+void SpectralAnalysisWidget::replotIfShown() {
+    if (isVisible()) {
+        plot->replot();
+    }
+}

@@ -1,0 +1,81 @@
+#ifndef SPECTRALANALYSISWIDGET_H
+#define SPECTRALANALYSISWIDGET_H
+
+#include "DataAveraging.h"
+
+#include <QVector>
+#include <QWidget>
+#include <qcustomplot.h>
+
+#include <limits>
+#include <memory>
+
+class ExtendedPlot;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class SliderControl;
+class SpectralAnalysis;
+
+// The magnitude spectrum of the oscilloscope's first channel, fed with every capture whether
+// shown or not: transform length, Hamming window, linear or dB scale, block averaging of the
+// linear magnitudes, and the frequency of the highest bin.
+class SpectralAnalysisWidget : public QWidget {
+    Q_OBJECT
+public:
+    SpectralAnalysisWidget();
+    ~SpectralAnalysisWidget() override;
+
+    void input(const double* samples, int count, double offset, double sampleRate);
+    // Commits new magnitudes (N values) when given, then redraws the averaged spectrum.
+    void displayData(const double* magnitudes);
+
+    static double convertToLog(double value);
+    static double convertFromLog(double value);
+
+public slots:
+    void parametersChange();
+    void logScaleToggled();
+
+protected slots:
+    void configureAveraging(float value);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    struct Peak {
+        double maximum = 0.0;
+        double minimum = std::numeric_limits<double>::max();
+        // -1 while no value rises above zero.
+        int index = -1;
+    };
+
+    Peak plotBins(const double* bins, double step, QCPGraphDataContainer& points);
+    static Peak findPeak(const QCPGraphData* points, int count);
+    void buildPanel();
+    void setUpPlot();
+    void showMainFrequency(int mainIndex, double step);
+    void replotIfShown();
+
+    std::unique_ptr<SpectralAnalysis> analysis;
+    ExtendedPlot* plot;
+    // The newest magnitudes of the bins shown, as committed to the averaging.
+    QVector<double> values;
+    double sampleRate = 100.0;
+    // Bin width of the frequencies in the graph; NaN when they must be written anew.
+    double plottedStep = std::numeric_limits<double>::quiet_NaN();
+    bool logScale = false;
+    int fftSize;
+    int halfSize;
+    DataAveraging<double> averaging;
+    QComboBox* sizeBox;
+    QCheckBox* windowBox;
+    QCheckBox* logBox;
+    QPushButton* resetButton;
+    SliderControl* averagingSlider;
+    QLabel* mainFrequencyLabel;
+};
+
+#endif // SPECTRALANALYSISWIDGET_H
