@@ -12,6 +12,7 @@ private slots:
     void blockAveraging();
     void resetDropsCurrentBlock();
     void resetKeepsResult();
+    void newDepthContinuesCurrentBlock_data();
     void newDepthContinuesCurrentBlock();
     void sameLengthReusesStorage();
     void nullInputIgnored();
@@ -72,15 +73,24 @@ void TestDataAveraging::resetKeepsResult() {
 }
 
 void TestDataAveraging::newDepthContinuesCurrentBlock() {
+    QFETCH(unsigned int, newDepth);
     DataAveraging<double> averaging(4);
     const QVector<double> p{3}, q{6}, r{9};
     averaging.commit(&p);
     averaging.commit(&q);
 
-    averaging.setAveraging(2);
+    averaging.setAveraging(newDepth);
     averaging.commit(&r);
 
     QCOMPARE(*averaging.getResult(), (QVector<double>{6}));
+}
+
+void TestDataAveraging::newDepthContinuesCurrentBlock_data() {
+    QTest::addColumn<unsigned int>("newDepth");
+
+    QTest::newRow("depth 2") << 2u;
+    // The pending inputs still count: a depth of one does not pass the last input through.
+    QTest::newRow("depth 1") << 1u;
 }
 
 void TestDataAveraging::sameLengthReusesStorage() {
