@@ -1,0 +1,30 @@
+#ifndef STATUSWIDGET_H
+#define STATUSWIDGET_H
+
+#include <QWidget>
+
+class DeviceDescription;
+class QLabel;
+class QVBoxLayout;
+
+// The main window's panel telling whether a board is connected, which one and in which
+// configuration.
+class StatusWidget : public QWidget {
+    Q_OBJECT
+public:
+    explicit StatusWidget(DeviceDescription* description);
+
+public slots:
+    void deviceConnected();
+    void deviceDisconnected();
+    void deviceDescriptionChanged();
+
+private:
+    QVBoxLayout* layout;
+    QLabel* targetLabel;
+    QLabel* connectionLabel;
+    QLabel* configurationLabel;
+    DeviceDescription* deviceDescription;
+};
+
+#endif // STATUSWIDGET_H
