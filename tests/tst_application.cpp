@@ -1,0 +1,577 @@
+#include "Application.h"
+#include "HelpWindow.h"
+#include "MessageBoxCatcher.h"
+#include "ProtocolCodes.h"
+#include "PseudoTerminal.h"
+#include "StatusWidget.h"
+#include "StdoutCapture.h"
+#include "WireFrames.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLayout>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSerialPort>
+#include <QSerialPortInfo>
+#include <QTextBrowser>
+#include <QtTest>
+
+#include <ctime>
+#include <memory>
+#include <termios.h>
+
+using namespace WireFrames;
+
+namespace {
+
+const QStringList InstrumentCaptions = {"Oscilloscope", "Generator",  "PWM output",
+                                        "PWM input",    "Volt meter", "Pulse counter"};
+const QString NotConnectedMessage = "No device connected. You won't be able to receive any data.";
+// Long enough for a frame that the viewer wrongly sends to reach the board's end.
+constexpr int SilenceMs = 300;
+// A loop spinning on a dead port takes most of a second of CPU time per second even on a loaded
+// machine; an idle viewer takes about a millisecond.
+constexpr double IdleCpuSeconds = 0.1;
+
+QByteArray query(unsigned char item) {
+    return commandFrame(Command::Device::GetItem, FunctionId::Device, item);
+}
+
+double processCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+void press(QAbstractButton* button) {
+    QVERIFY(button);
+    QTest::mousePress(button, Qt::LeftButton);
+    QTest::mouseRelease(button, Qt::LeftButton);
+}
+
+QStringList labelTextsInLayoutOrder(const QWidget* panel) {
+    QStringList texts;
+    for (int i = 0; i < panel->layout()->count(); ++i) {
+        if (const auto* label = qobject_cast<QLabel*>(panel->layout()->itemAt(i)->widget()))
+            texts.append(label->text());
+    }
+    return texts;
+}
+
+// The about or help window showing the page at url.
+QWidget* pageWindow(const QString& url) {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        const auto* browser = widget->findChild<QTextBrowser*>();
+        if (browser && browser->source() == QUrl(url))
+            return widget;
+    }
+    return nullptr;
+}
+
+QWidget* topLevelWindow(const QString& title) {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->windowTitle() == title)
+            return widget;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// Checking helpers return early on failure; this ends the calling test function too.
+#define STEP(call)                                                                                 \
+    do {                                                                                           \
+        call;                                                                                      \
+        if (QTest::currentTestFailed())                                                            \
+            return;                                                                                \
+    } while (false)
+
+class ApplicationTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void titleAndPortList();
+    void refreshListsTheSystemsPorts();
+    void connectWithoutSelectedPortDoesNothing();
+    void instrumentButtonsOpenTheirWindows_data();
+    void instrumentButtonsOpenTheirWindows();
+    void showFunctionWidgetIgnoresUnknownButtonIds();
+    void connectSendsOnlyTheNameQuery();
+    void connectConfiguresThePort();
+    void identificationEnablesOfferedInstruments_data();
+    void identificationEnablesOfferedInstruments();
+    void reconnectingEnablesEveryInstrumentUntilFlagsArrive();
+    void checkConnectionWarnsOnlyWhileDisconnected();
+    void enterBootloaderAndNextConfiguration();
+    void disconnectReleasesPortAndDetachesBoard();
+    void portThatDoesNotOpen();
+    void failedConnectWhileConnectedReleasesOldPort();
+    void bytesWaitingBeforeConnectAreNeverParsed();
+    void lostBoardReleasesPortAndStaysIdle_data();
+    void lostBoardReleasesPortAndStaysIdle();
+    void menuShowsAboutAndHelpWindows_data();
+    void menuShowsAboutAndHelpWindows();
+    void targetHelpFollowsTheBoard();
+    // Runs the application's event loop: kept last so that nothing runs after a quit.
+    void quitLeavesEventLoopAndReleasesPort_data();
+    void quitLeavesEventLoopAndReleasesPort();
+
+private:
+    QPushButton* button(const QString& caption) const;
+    QListWidget* portList() const;
+    QStringList statusTexts() const;
+    QStringList enabledInstruments() const;
+    void selectPort(const QString& name);
+    void triggerAction(const QString& text);
+    // Presses "Connect" on the board's port and checks that the name query comes first.
+    void connectBoard(PseudoTerminal& board);
+    // Plays the board's side of the identification after the name query was read.
+    void answerIdentification(PseudoTerminal& board, const QByteArray& name,
+                              const QByteArray& configuration, quint32 capabilities);
+
+    std::unique_ptr<PseudoTerminal> board;
+    std::unique_ptr<Application> window;
+};
+
+void ApplicationTest::init() {
+    board = std::make_unique<PseudoTerminal>();
+    QVERIFY2(board->isOpen(), "no pseudo-terminal available");
+    window = std::make_unique<Application>();
+    window->show();
+}
+
+void ApplicationTest::cleanup() {
+    window.reset();
+    board.reset();
+}
+
+QPushButton* ApplicationTest::button(const QString& caption) const {
+    for (QPushButton* candidate : window->findChildren<QPushButton*>()) {
+        if (candidate->text() == caption)
+            return candidate;
+    }
+    return nullptr;
+}
+
+QListWidget* ApplicationTest::portList() const {
+    return window->findChild<QListWidget*>();
+}
+
+QStringList ApplicationTest::statusTexts() const {
+    return labelTextsInLayoutOrder(window->findChild<StatusWidget*>());
+}
+
+QStringList ApplicationTest::enabledInstruments() const {
+    QStringList enabled;
+    for (const QString& caption : InstrumentCaptions) {
+        if (button(caption)->isEnabled())
+            enabled.append(caption);
+    }
+    return enabled;
+}
+
+void ApplicationTest::triggerAction(const QString& text) {
+    for (QAction* action : window->findChildren<QAction*>()) {
+        // A menu's own action carries the menu's title: "&About" names both.
+        if (action->text() == text && !action->menu()) {
+            action->trigger();
+            return;
+        }
+    }
+    QFAIL(qPrintable("no action " + text));
+}
+
+void ApplicationTest::selectPort(const QString& name) {
+    portList()->addItem(name);
+    portList()->setCurrentRow(portList()->count() - 1);
+}
+
+void ApplicationTest::connectBoard(PseudoTerminal& terminal) {
+    selectPort(terminal.portName());
+    press(button("Connect"));
+    QCOMPARE(terminal.read(Frame::CommandSize), query(Command::Query::TargetName));
+}
+
+void ApplicationTest::answerIdentification(PseudoTerminal& terminal, const QByteArray& name,
+                                           const QByteArray& configuration, quint32 capabilities) {
+    QVERIFY(terminal.write(textAnswer(name)));
+    QCOMPARE(terminal.read(Frame::CommandSize), query(Command::Query::SupplyVoltage));
+    QVERIFY(terminal.write(numberAnswer(3300)));
+    QCOMPARE(terminal.read(Frame::CommandSize), query(Command::Query::ConfigurationName));
+    QVERIFY(terminal.write(textAnswer(configuration)));
+    QCOMPARE(terminal.read(Frame::CommandSize), query(Command::Query::Capabilities));
+    QVERIFY(terminal.write(numberAnswer(capabilities)));
+}
+
+void ApplicationTest::titleAndPortList() {
+    QCOMPARE(window->windowTitle(), QString("Kelvra Viewer v0.5"));
+    QCOMPARE(statusTexts(),
+             QStringList({"Device not connected", "Device: unknown", "Configuration: default"}));
+    QCOMPARE(enabledInstruments(), InstrumentCaptions);
+    QVERIFY(!portList()->currentItem());
+}
+
+void ApplicationTest::refreshListsTheSystemsPorts() {
+    selectPort(board->portName());
+    STEP(press(button("Refresh")));
+    QStringList expected;
+    for (const QSerialPortInfo& port : QSerialPortInfo::availablePorts())
+        expected.append(port.portName());
+    QStringList listed;
+    for (int row = 0; row < portList()->count(); ++row)
+        listed.append(portList()->item(row)->text());
+    QCOMPARE(listed, expected);
+    QVERIFY(!portList()->currentItem());
+}
+
+void ApplicationTest::connectWithoutSelectedPortDoesNothing() {
+    portList()->addItem(board->portName());
+    portList()->setCurrentItem(nullptr);
+    STEP(press(button("Connect")));
+    QCOMPARE(board->readFor(SilenceMs), QByteArray());
+    QCOMPARE(statusTexts().first(), QString("Device not connected"));
+}
+
+void ApplicationTest::instrumentButtonsOpenTheirWindows_data() {
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("className");
+    QTest::newRow("oscilloscope") << "Oscilloscope"
+                                  << "ScopeWidget";
+    QTest::newRow("generator") << "Generator"
+                               << "GeneratorWidget";
+    QTest::newRow("PWM output") << "PWM output"
+                                << "PWMWidget";
+    QTest::newRow("PWM input") << "PWM input"
+                               << "PWMInputWidget";
+    QTest::newRow("voltmeter") << "Volt meter"
+                               << "VoltmeterWidget";
+    QTest::newRow("pulse counter") << "Pulse counter"
+                                   << "PulseCounterWidget";
+}
+
+void ApplicationTest::instrumentButtonsOpenTheirWindows() {
+    QFETCH(QString, caption);
+    QFETCH(QString, className);
+    QWidget* instrument = topLevelWindow(caption);
+    QVERIFY(instrument);
+    QCOMPARE(instrument->metaObject()->className(), className.toLatin1());
+    QVERIFY(!instrument->isVisible());
+
+    MessageBoxCatcher boxes;
+    STEP(press(button(caption)));
+    QVERIFY(instrument->isVisible());
+    for (const QString& other : InstrumentCaptions) {
+        if (other != caption)
+            QVERIFY(!topLevelWindow(other)->isVisible());
+    }
+}
+
+void ApplicationTest::showFunctionWidgetIgnoresUnknownButtonIds() {
+    for (int index : {0, 7, -1}) {
+        QVERIFY(QMetaObject::invokeMethod(window.get(), "showFunctionWidget", Q_ARG(int, index)));
+    }
+    for (const QString& caption : InstrumentCaptions)
+        QVERIFY(!topLevelWindow(caption)->isVisible());
+}
+
+void ApplicationTest::connectSendsOnlyTheNameQuery() {
+    STEP(connectBoard(*board));
+    QCOMPARE(board->readFor(SilenceMs), QByteArray());
+    // Nothing answered yet: the description is attached with an empty name.
+    QCOMPARE(statusTexts(),
+             QStringList({"Device connected", "Device: ", "Configuration: default"}));
+    QCOMPARE(enabledInstruments(), InstrumentCaptions);
+}
+
+void ApplicationTest::connectConfiguresThePort() {
+    STEP(connectBoard(*board));
+    termios settings{};
+    QVERIFY(board->portSettings(&settings));
+    QCOMPARE(cfgetispeed(&settings), speed_t(B115200));
+    QCOMPARE(cfgetospeed(&settings), speed_t(B115200));
+    QCOMPARE(settings.c_cflag & CSIZE, tcflag_t(CS8));
+    QCOMPARE(settings.c_cflag & (PARENB | CSTOPB | CRTSCTS), tcflag_t(0));
+    QCOMPARE(settings.c_iflag & (IXON | IXOFF), tcflag_t(0));
+}
+
+void ApplicationTest::identificationEnablesOfferedInstruments_data() {
+    QTest::addColumn<quint32>("capabilities");
+    QTest::addColumn<QStringList>("enabled");
+    QTest::newRow("oscilloscope and PWM output")
+        << 0x06u << QStringList{"Oscilloscope", "PWM output"};
+    QTest::newRow("all six") << 0x7Eu << InstrumentCaptions;
+    QTest::newRow("none") << 0u << QStringList();
+    QTest::newRow("generator and voltmeter") << 0x28u << QStringList{"Generator", "Volt meter"};
+    QTest::newRow("PWM input and pulse counter")
+        << 0x50u << QStringList{"PWM input", "Pulse counter"};
+}
+
+void ApplicationTest::identificationEnablesOfferedInstruments() {
+    QFETCH(quint32, capabilities);
+    QFETCH(QStringList, enabled);
+    STEP(connectBoard(*board));
+    STEP(answerIdentification(*board, "stm32f303k8_nucleo", "", capabilities));
+    QTRY_COMPARE(enabledInstruments(), enabled);
+    QCOMPARE(statusTexts(), QStringList({"Device connected", "Device: stm32f303k8_nucleo",
+                                         "Configuration: default"}));
+    QCOMPARE(board->readFor(SilenceMs), QByteArray());
+}
+
+void ApplicationTest::reconnectingEnablesEveryInstrumentUntilFlagsArrive() {
+    STEP(connectBoard(*board));
+    STEP(answerIdentification(*board, "stm32f042k6", "scope", 0x02));
+    QTRY_COMPARE(enabledInstruments(), QStringList{"Oscilloscope"});
+
+    STEP(connectBoard(*board));
+    QCOMPARE(enabledInstruments(), InstrumentCaptions);
+    // The previous board's names stay until the new one answers.
+    QCOMPARE(statusTexts(),
+             QStringList({"Device connected", "Device: stm32f042k6", "Configuration: scope"}));
+}
+
+void ApplicationTest::checkConnectionWarnsOnlyWhileDisconnected() {
+    {
+        MessageBoxCatcher boxes;
+        STEP(press(button("Oscilloscope")));
+        QCOMPARE(boxes.texts(), QStringList{NotConnectedMessage});
+        QVERIFY(topLevelWindow("Oscilloscope")->isVisible());
+    }
+    STEP(connectBoard(*board));
+    {
+        MessageBoxCatcher boxes;
+        STEP(press(button("Generator")));
+        QCOMPARE(boxes.texts(), QStringList());
+        QVERIFY(topLevelWindow("Generator")->isVisible());
+    }
+    STEP(press(button("Disconnect")));
+    {
+        MessageBoxCatcher boxes;
+        STEP(press(button("Oscilloscope")));
+        QCOMPARE(boxes.texts(), QStringList{NotConnectedMessage});
+    }
+}
+
+void ApplicationTest::enterBootloaderAndNextConfiguration() {
+    STEP(connectBoard(*board));
+    STEP(answerIdentification(*board, "stm32f303re_nucleo", "", 0x7E));
+    QTRY_COMPARE(statusTexts().at(1), QString("Device: stm32f303re_nucleo"));
+
+    STEP(press(button("Enter bootloader")));
+    QCOMPARE(board->read(Frame::CommandSize),
+             commandFrame(Command::Device::EnterBootloader, FunctionId::Device, 0));
+    QCOMPARE(board->readFor(SilenceMs), QByteArray());
+    QCOMPARE(statusTexts(), QStringList({"Device connected", "Device: stm32f303re_nucleo",
+                                         "Configuration: default"}));
+
+    STEP(press(button("Next configuration")));
+    QCOMPARE(board->read(2 * Frame::CommandSize),
+             commandFrame(Command::Device::NextConfiguration, FunctionId::Device, 0) +
+                 query(Command::Query::TargetName));
+    STEP(answerIdentification(*board, "stm32f303re_nucleo", "generator", 0x20));
+    QTRY_COMPARE(statusTexts().at(2), QString("Configuration: generator"));
+    QTRY_COMPARE(enabledInstruments(), QStringList{"Generator"});
+}
+
+void ApplicationTest::disconnectReleasesPortAndDetachesBoard() {
+    STEP(connectBoard(*board));
+    STEP(answerIdentification(*board, "stm32l072kz", "voltmeter", 0x08));
+    QTRY_COMPARE(statusTexts().at(2), QString("Configuration: voltmeter"));
+
+    STEP(press(button("Disconnect")));
+    QCOMPARE(statusTexts(),
+             QStringList({"Device not connected", "Device: unknown", "Configuration: default"}));
+    QCOMPARE(enabledInstruments(), InstrumentCaptions);
+
+    STEP(press(button("Enter bootloader")));
+    QVERIFY(board->write(textAnswer("ghost")));
+    QCOMPARE(board->readFor(SilenceMs), QByteArray());
+    QCOMPARE(statusTexts().at(1), QString("Device: unknown"));
+
+    QSerialPort reopened(board->portName());
+    QVERIFY2(reopened.open(QIODevice::ReadWrite), qPrintable(reopened.errorString()));
+}
+
+void ApplicationTest::portThatDoesNotOpen() {
+    const QString missingPort = "/dev/kelvra-test-no-such-port";
+    QSerialPort reference(missingPort);
+    QVERIFY(!reference.open(QIODevice::ReadWrite));
+
+    {
+        MessageBoxCatcher boxes;
+        selectPort(missingPort);
+        STEP(press(button("Connect")));
+        QCOMPARE(boxes.texts(),
+                 QStringList{"Unable to connect to COM port:\n" + reference.errorString()});
+    }
+    QCOMPARE(statusTexts().first(), QString("Device not connected"));
+
+    MessageBoxCatcher warnings;
+    STEP(press(button("Oscilloscope")));
+    QCOMPARE(warnings.texts(), QStringList{NotConnectedMessage});
+}
+
+void ApplicationTest::failedConnectWhileConnectedReleasesOldPort() {
+    STEP(connectBoard(*board));
+    STEP(answerIdentification(*board, "stm32f042f6", "", 0x7E));
+    QTRY_COMPARE(statusTexts().at(1), QString("Device: stm32f042f6"));
+
+    MessageBoxCatcher boxes;
+    selectPort("/dev/kelvra-test-no-such-port");
+    STEP(press(button("Connect")));
+    QCOMPARE(boxes.texts().size(), 1);
+    QCOMPARE(statusTexts(),
+             QStringList({"Device not connected", "Device: unknown", "Configuration: default"}));
+
+    STEP(press(button("Enter bootloader")));
+    QCOMPARE(board->readFor(SilenceMs), QByteArray());
+    QSerialPort reopened(board->portName());
+    QVERIFY2(reopened.open(QIODevice::ReadWrite), qPrintable(reopened.errorString()));
+}
+
+void ApplicationTest::bytesWaitingBeforeConnectAreNeverParsed() {
+    // Text, a name answer and the start of a frame cut off: parsed, each would show.
+    const QByteArray stale =
+        "stale text\n" + textAnswer("stale_board") + QByteArray("\xFF\x00\x09", 3);
+    QVERIFY(board->write(stale));
+    QVERIFY(board->waitForBytesAtPort());
+
+    StdoutCapture output;
+    STEP(connectBoard(*board));
+    STEP(answerIdentification(*board, "stm32f042k6", "", 0x7E));
+    QTRY_COMPARE(statusTexts().at(1), QString("Device: stm32f042k6"));
+    const QByteArray printed = output.restore();
+
+    QVERIFY2(printed.contains("Dummy data: " + QByteArray::number(stale.size()) + "\n"), printed);
+    QVERIFY2(!printed.contains("stale"), printed);
+}
+
+void ApplicationTest::lostBoardReleasesPortAndStaysIdle_data() {
+    QTest::addColumn<bool>("whileWaiting");
+    // The system reports the lost other end differently depending on whether the port was
+    // being watched at that moment: a dead read (end of file) or an I/O error.
+    QTest::newRow("unplugged while the viewer waits") << true;
+    QTest::newRow("unplugged while the viewer is busy") << false;
+}
+
+void ApplicationTest::lostBoardReleasesPortAndStaysIdle() {
+    QFETCH(bool, whileWaiting);
+    STEP(connectBoard(*board));
+    if (whileWaiting) {
+        QEventLoop waiting;
+        QTimer::singleShot(50, &waiting, [this] { board->closeMaster(); });
+        QTimer::singleShot(300, &waiting, &QEventLoop::quit);
+        waiting.exec();
+    } else {
+        board->closeMaster();
+    }
+    QTRY_COMPARE(statusTexts(), QStringList({"Device not connected", "Device: unknown",
+                                             "Configuration: default"}));
+
+    // A plain event loop, as the program runs: waiting helpers that sleep between passes would
+    // hide a busy loop.
+    QEventLoop idle;
+    QTimer::singleShot(1000, &idle, &QEventLoop::quit);
+    const double cpuBefore = processCpuSeconds();
+    idle.exec();
+    const double cpuSpent = processCpuSeconds() - cpuBefore;
+    QVERIFY2(cpuSpent < IdleCpuSeconds,
+             qPrintable(QString("busy for %1 s of CPU time").arg(cpuSpent)));
+
+    MessageBoxCatcher warnings;
+    STEP(press(button("Oscilloscope")));
+    QCOMPARE(warnings.texts(), QStringList{NotConnectedMessage});
+
+    PseudoTerminal newBoard;
+    QVERIFY(newBoard.isOpen());
+    STEP(connectBoard(newBoard));
+    STEP(answerIdentification(newBoard, "stm32f303k8_nucleo", "", 0x02));
+    QTRY_COMPARE(statusTexts(), QStringList({"Device connected", "Device: stm32f303k8_nucleo",
+                                             "Configuration: default"}));
+}
+
+void ApplicationTest::menuShowsAboutAndHelpWindows_data() {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("className");
+    QTest::addColumn<QString>("page");
+    QTest::newRow("help") << "&Help"
+                          << "HelpWindow"
+                          << "qrc:/help/help.html";
+    QTest::newRow("target help") << "&Target help"
+                                 << "HelpWindow"
+                                 << "qrc:/help/help_targets.html";
+    QTest::newRow("about") << "&About"
+                           << "AboutWindow"
+                           << "qrc:/about.html";
+}
+
+void ApplicationTest::menuShowsAboutAndHelpWindows() {
+    QFETCH(QString, action);
+    QFETCH(QString, className);
+    QFETCH(QString, page);
+    QWidget* shown = pageWindow(page);
+    QVERIFY(shown);
+    QCOMPARE(shown->metaObject()->className(), className.toLatin1());
+    QVERIFY(!shown->isVisible());
+    STEP(triggerAction(action));
+    QVERIFY(shown->isVisible());
+}
+
+void ApplicationTest::targetHelpFollowsTheBoard() {
+    QWidget* targetHelp = pageWindow("qrc:/help/help_targets.html");
+    QVERIFY(targetHelp);
+    STEP(triggerAction("&Target help"));
+    const QScrollBar* scroll = targetHelp->findChild<QTextBrowser*>()->verticalScrollBar();
+    QCOMPARE(scroll->value(), 0);
+
+    STEP(connectBoard(*board));
+    STEP(answerIdentification(*board, "stm32l072kz", "", 0x02));
+    QTRY_COMPARE(enabledInstruments(), QStringList{"Oscilloscope"});
+    QVERIFY(scroll->value() > 0);
+    const int boardSection = scroll->value();
+
+    STEP(connectBoard(*board));
+    STEP(answerIdentification(*board, "board_without_section", "", 0x7E));
+    QTRY_COMPARE(statusTexts().at(1), QString("Device: board_without_section"));
+    QCOMPARE(scroll->value(), boardSection);
+}
+
+void ApplicationTest::quitLeavesEventLoopAndReleasesPort_data() {
+    QTest::addColumn<bool>("byExitAction");
+    QTest::newRow("E&xit") << true;
+    QTest::newRow("window closed") << false;
+}
+
+void ApplicationTest::quitLeavesEventLoopAndReleasesPort() {
+    QFETCH(bool, byExitAction);
+    STEP(connectBoard(*board));
+    const QPointer<QWidget> pwmOutput = topLevelWindow("PWM output");
+    const QPointer<QWidget> pwmInput = topLevelWindow("PWM input");
+    const QPointer<QWidget> voltmeter = topLevelWindow("Volt meter");
+    const QPointer<QWidget> scope = topLevelWindow("Oscilloscope");
+
+    QTimer::singleShot(0, window.get(), [this, byExitAction] {
+        if (byExitAction)
+            triggerAction("E&xit");
+        else
+            window->close();
+    });
+    // Ends a loop that the window failed to leave, so that the failure shows.
+    QTimer::singleShot(10000, [] { QCoreApplication::exit(1); });
+    QCOMPARE(QApplication::exec(), 0);
+
+    QVERIFY(pwmOutput.isNull());
+    QVERIFY(pwmInput.isNull());
+    QVERIFY(voltmeter.isNull());
+    QVERIFY(!scope.isNull());
+    QSerialPort reopened(board->portName());
+    QVERIFY2(reopened.open(QIODevice::ReadWrite), qPrintable(reopened.errorString()));
+}
+
+QTEST_MAIN(ApplicationTest)
+#include "tst_application.moc"
