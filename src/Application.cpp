@@ -1,6 +1,9 @@
 #include "Application.h"
 
 #include "AboutWindow.h"
+#include "DataConverter.h"
+#include "DataSet.h"
+#include "DataStream.h"
 #include "GeneratorWidget.h"
 #include "HelpWindow.h"
 #include "PWMInputWidget.h"
@@ -24,6 +27,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QQmlEngine>
 #include <QSerialPortInfo>
 #include <QVBoxLayout>
 
@@ -35,6 +39,12 @@ constexpr int ReadBufferSize = 1024;
 constexpr int MinimumWidth = 300;
 constexpr int MinimumHeight = 200;
 constexpr qint32 BaudRate = 115200;
+constexpr int LowestCode = 0;
+constexpr int HighestCode = 4096;
+constexpr float LowestVolts = 0.0f;
+constexpr float HighestVolts = 3.3f;
+const char* const ScriptTypesUri = "";
+constexpr int ScriptTypesVersion = 1;
 
 const char* const HelpPage = "qrc:/help/help.html";
 const char* const TargetHelpPage = "qrc:/help/help_targets.html";
@@ -58,8 +68,19 @@ bool meansPortLost(QSerialPort::SerialPortError error) {
 } // namespace
 
 Application::Application()
-    : nextButtonId(1), buttonGroup(nullptr), serialPort(nullptr), scopeConverter(nullptr),
-      connected(false), logoLabel(nullptr) {
+    : nextButtonId(1), buttonGroup(nullptr), serialPort(nullptr), connected(false),
+      logoLabel(nullptr) {
+    qmlRegisterAnonymousType<DataSet>(ScriptTypesUri, ScriptTypesVersion);
+    qmlRegisterAnonymousType<DataStream>(ScriptTypesUri, ScriptTypesVersion);
+
+    // Owned by the window as children, so that they go with it; only the voltmeter uses the
+    // second one.
+    scopeConverter = new DataConverter(LowestCode, HighestCode, LowestVolts, HighestVolts);
+    scopeConverter->setParent(this);
+    auto* voltmeterConverter =
+        new DataConverter(LowestCode, HighestCode, LowestVolts, HighestVolts);
+    voltmeterConverter->setParent(this);
+
     fileMenu = menuBar()->addMenu(tr("&File"));
     exitAction = fileMenu->addAction(tr("E&xit"));
     aboutMenu = menuBar()->addMenu(tr("&About"));
@@ -118,7 +139,7 @@ Application::Application()
 
     scopeWidget = new ScopeWidget(protocol, FunctionId::Scope, scopeConverter);
     pwmWidget = new PWMWidget(protocol, FunctionId::PWM);
-    voltmeterWidget = new VoltmeterWidget(protocol, FunctionId::Voltmeter, nullptr);
+    voltmeterWidget = new VoltmeterWidget(protocol, FunctionId::Voltmeter, voltmeterConverter);
     pwmInputWidget = new PWMInputWidget(protocol, FunctionId::PWMInput);
     generatorWidget = new GeneratorWidget(protocol, FunctionId::Generator);
     pulseCounterWidget = new PulseCounterWidget(protocol, FunctionId::PulseCounter);
@@ -141,6 +162,7 @@ Application::Application()
 
     connected = false;
 
+    connect(protocol, &Protocol::supplyVoltageValue, scopeConverter, &DataConverter::setDestMax);
     connect(buttonGroup, &QButtonGroup::idPressed, this, &Application::showFunctionWidget);
     connect(buttonGroup, &QButtonGroup::idPressed, this, &Application::checkConnection);
     connect(protocol->getDeviceDescription(), &DeviceDescription::valuesChanged, this,

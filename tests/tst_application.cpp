@@ -1,4 +1,6 @@
 #include "Application.h"
+#include "DataConverter.h"
+#include "DebugLog.h"
 #include "HelpWindow.h"
 #include "MessageBoxCatcher.h"
 #include "ProtocolCodes.h"
@@ -107,6 +109,7 @@ private slots:
     void identificationEnablesOfferedInstruments_data();
     void identificationEnablesOfferedInstruments();
     void reconnectingEnablesEveryInstrumentUntilFlagsArrive();
+    void supplyVoltageScalesOnlyTheScopeConverter();
     void checkConnectionWarnsOnlyWhileDisconnected();
     void enterBootloaderAndNextConfiguration();
     void disconnectReleasesPortAndDetachesBoard();
@@ -133,7 +136,8 @@ private:
     void connectBoard(PseudoTerminal& board);
     // Plays the board's side of the identification after the name query was read.
     void answerIdentification(PseudoTerminal& board, const QByteArray& name,
-                              const QByteArray& configuration, quint32 capabilities);
+                              const QByteArray& configuration, quint32 capabilities,
+                              quint32 millivolts = 3300);
 
     std::unique_ptr<PseudoTerminal> board;
     std::unique_ptr<Application> window;
@@ -199,10 +203,11 @@ void ApplicationTest::connectBoard(PseudoTerminal& terminal) {
 }
 
 void ApplicationTest::answerIdentification(PseudoTerminal& terminal, const QByteArray& name,
-                                           const QByteArray& configuration, quint32 capabilities) {
+                                           const QByteArray& configuration, quint32 capabilities,
+                                           quint32 millivolts) {
     QVERIFY(terminal.write(textAnswer(name)));
     QCOMPARE(terminal.read(Frame::CommandSize), query(Command::Query::SupplyVoltage));
-    QVERIFY(terminal.write(numberAnswer(3300)));
+    QVERIFY(terminal.write(numberAnswer(millivolts)));
     QCOMPARE(terminal.read(Frame::CommandSize), query(Command::Query::ConfigurationName));
     QVERIFY(terminal.write(textAnswer(configuration)));
     QCOMPARE(terminal.read(Frame::CommandSize), query(Command::Query::Capabilities));
@@ -335,6 +340,18 @@ void ApplicationTest::reconnectingEnablesEveryInstrumentUntilFlagsArrive() {
              QStringList({"Device connected", "Device: stm32f042k6", "Configuration: scope"}));
 }
 
+void ApplicationTest::supplyVoltageScalesOnlyTheScopeConverter() {
+    // The window owns both converters; the oscilloscope's is made first.
+    const QList<DataConverter*> converters = window->findChildren<DataConverter*>();
+    QCOMPARE(converters.size(), 2);
+    QCOMPARE(converters[0]->getDestMax(), 3.3f);
+
+    STEP(connectBoard(*board));
+    STEP(answerIdentification(*board, "stm32f042f6", "", 0x7E, 2950));
+    QTRY_COMPARE(converters[0]->getDestMax(), 2.95f);
+    QCOMPARE(converters[1]->getDestMax(), 3.3f);
+}
+
 void ApplicationTest::checkConnectionWarnsOnlyWhileDisconnected() {
     {
         MessageBoxCatcher boxes;
@@ -461,6 +478,8 @@ void ApplicationTest::lostBoardReleasesPortAndStaysIdle_data() {
 
 void ApplicationTest::lostBoardReleasesPortAndStaysIdle() {
     QFETCH(bool, whileWaiting);
+    DebugLog log;
+    MessageBoxCatcher boxes;
     STEP(connectBoard(*board));
     if (whileWaiting) {
         QEventLoop waiting;
@@ -472,6 +491,7 @@ void ApplicationTest::lostBoardReleasesPortAndStaysIdle() {
     }
     QTRY_COMPARE(statusTexts(), QStringList({"Device not connected", "Device: unknown",
                                              "Configuration: default"}));
+    QCOMPARE(log.count("Port lost: "), 1);
 
     // A plain event loop, as the program runs: waiting helpers that sleep between passes would
     // hide a busy loop.
@@ -483,9 +503,9 @@ void ApplicationTest::lostBoardReleasesPortAndStaysIdle() {
     QVERIFY2(cpuSpent < IdleCpuSeconds,
              qPrintable(QString("busy for %1 s of CPU time").arg(cpuSpent)));
 
-    MessageBoxCatcher warnings;
+    // The lost board itself shows no box; the warning of a disconnected viewer does.
     STEP(press(button("Oscilloscope")));
-    QCOMPARE(warnings.texts(), QStringList{NotConnectedMessage});
+    QCOMPARE(boxes.texts(), QStringList{NotConnectedMessage});
 
     PseudoTerminal newBoard;
     QVERIFY(newBoard.isOpen());
