@@ -117,7 +117,7 @@ void MultiRecordWidget::recordSubmit() {
     } else {
         zoomToValues();
     }
-    plot->replot();
+    RecorderLayout::replotIfShown(this, plot);
 }
 
 void MultiRecordWidget::recordSimple(float value) {
@@ -153,6 +153,12 @@ void MultiRecordWidget::enableOffset(bool on) {
     } else {
         zoomToValues();
     }
+    RecorderLayout::replotIfShown(this, plot);
+}
+
+void MultiRecordWidget::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // What was recorded while hidden was not drawn.
     plot->replot();
 }
 
@@ -185,7 +191,7 @@ void MultiRecordWidget::clearRecord() {
     }
     plot->resetZoom(0.0, RecorderLayout::InitialMinValue, window, RecorderLayout::InitialMaxValue);
     plot->removeAllCursors();
-    plot->replot();
+    RecorderLayout::replotIfShown(this, plot);
     minValue = RecorderLayout::InitialMinValue;
     maxValue = RecorderLayout::InitialMaxValue;
     time = -1.0;

@@ -11,6 +11,7 @@ class MultiRecordWidgetChannel;
 class QAction;
 class QCloseEvent;
 class QLabel;
+class QShowEvent;
 class QMenu;
 
 // A strip chart of several series that share one time base. With a channel count the channels
@@ -35,6 +36,7 @@ public slots:
     void enableOffset(bool on);
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private slots:

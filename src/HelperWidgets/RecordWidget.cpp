@@ -51,8 +51,14 @@ void RecordWidget::record(float value, float timeStep) {
         plot->lazyZoomX(time - window, time);
     }
     plot->lazyZoomY(minValue - RecorderLayout::ValueMargin, maxValue + RecorderLayout::ValueMargin);
-    plot->replot();
+    RecorderLayout::replotIfShown(this, plot);
     time += timeStep;
+}
+
+void RecordWidget::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // What was recorded while hidden was not drawn.
+    plot->replot();
 }
 
 void RecordWidget::closeEvent(QCloseEvent* event) {
@@ -78,7 +84,7 @@ void RecordWidget::clearRecord() {
                     RecorderLayout::InitialMaxValue);
     plot->graph(0)->data()->clear();
     plot->removeAllCursors();
-    plot->replot();
+    RecorderLayout::replotIfShown(this, plot);
     time = 0.0;
     minValue = RecorderLayout::InitialMinValue;
     maxValue = RecorderLayout::InitialMaxValue;

@@ -9,6 +9,7 @@
 class ExtendedPlot;
 class QCloseEvent;
 class QLabel;
+class QShowEvent;
 
 // A strip chart of one value series, recorded while "Start" is on; the view follows the newest
 // points unless the user has zoomed.
@@ -22,6 +23,7 @@ public slots:
     void record(float value, float timeStep);
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private slots:

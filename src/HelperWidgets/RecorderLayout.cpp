@@ -31,7 +31,12 @@ void setUpPlot(ExtendedPlot* plot, const QString& title, const QString& yLabel, 
     plot->xCursorFormat = QStringLiteral("%{x'} %{u}s");
     plot->xSpaceFormat = QStringLiteral("f = %{f'} %{uf}Hz\nΔt = %{x'} %{u}s");
     plot->setShowPoints(true);
-    plot->replot();
+}
+
+void replotIfShown(const QWidget* window, ExtendedPlot* plot) {
+    if (window->isVisible()) {
+        plot->replot();
+    }
 }
 
 RecorderButtons buildPanel(QWidget* window, ExtendedPlot* plot, QLabel* noiseDisplay) {

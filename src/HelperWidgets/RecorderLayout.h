@@ -28,6 +28,9 @@ constexpr double ValueMargin = 0.1;
 
 // Axis labels, title, cursor formats for an axis in seconds, point markers and the home view.
 void setUpPlot(ExtendedPlot* plot, const QString& title, const QString& yLabel, double window);
+// A recorder keeps recording while hidden but draws only while shown; its showEvent draws what
+// came meanwhile.
+void replotIfShown(const QWidget* window, ExtendedPlot* plot);
 // Lays out the plot beside the panel of buttons and the noise label, all children of window.
 RecorderButtons buildPanel(QWidget* window, ExtendedPlot* plot, QLabel* noiseDisplay);
 
