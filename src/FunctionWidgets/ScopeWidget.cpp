@@ -1,20 +1,520 @@
 #include "ScopeWidget.h"
 
+#include "ChannelControl.h"
+#include "DataConverter.h"
+#include "DataSet.h"
+#include "DataStream.h"
+#include "ExtendedPlot.h"
+#include "FrequencyControl.h"
 #include "Protocol.h"
+#include "ProtocolCodes.h"
+#include "RunningIcon.h"
+#include "SliderControl.h"
 
-ScopeWidget::ScopeWidget(Protocol* sharedProtocol, int id, DataConverter* scopeConverter)
-    : protocol(sharedProtocol), functionId(id), converter(scopeConverter) {
+#include <QAction>
+#include <QCheckBox>
+#include <QDockWidget>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+constexpr int InitialChannels = 2;
+constexpr double InitialSamplingFrequency = 1.0;
+constexpr int ChannelCount = 4;
+constexpr unsigned int InitialChannelMask = 1;
+constexpr int RunIndicatorTimeout = 1000;
+constexpr float HertzToKilohertz = 0.001f;
+constexpr float PercentToFraction = 0.01f;
+constexpr float PercentToTenths = 10.0f;
+constexpr unsigned int Low16Bits = 0xFFFF;
+constexpr unsigned int RisingEdgeBit = 1u << 0;
+constexpr unsigned int FallingEdgeBit = 1u << 1;
+// A stack lower than this comes from an unchanged scheme and proposes no new y range.
+constexpr double MinimumStackHeight = 0.1;
+constexpr int PlotMinimumWidth = 400;
+constexpr int PlotMinimumHeight = 300;
+constexpr int ControlColumns = 2;
+constexpr int StatisticsFieldWidth = 7;
+constexpr int StatisticsDecimals = 4;
+constexpr int ImpedanceDigits = 6;
+
+// Commands carry volts and counts rounded half up in single precision, as the board expects.
+unsigned int roundHalfUp(float value) {
+    return static_cast<unsigned int>(std::floor(value + 0.5f));
+}
+
+QString statisticsText(const QString& caption, double volts) {
+    return caption.arg(volts, StatisticsFieldWidth, 'f', StatisticsDecimals);
+}
+
+QDockWidget* fixedDock(const QString& title, QWidget* content, QWidget* parent) {
+    auto* dock = new QDockWidget(title, parent);
+    dock->setObjectName(title);
+    dock->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
+    dock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+    dock->setWidget(content);
+    return dock;
+}
+
+} // namespace
+
+ScopeWidget::ScopeWidget(Protocol* protocol, int functionId, DataConverter* converter)
+    : QMainWindow(nullptr), protocol(protocol), functionId(functionId), converter(converter),
+      dataSet(std::make_unique<DataSet>(InitialChannels, InitialSamplingFrequency)), averaging(0) {
+    buildMenu();
+    buildPlot();
+    arrangeDocks(buildControlDock(), buildMeasurementDock(), buildStatusDock());
+    connectControls();
+    connectProtocol();
+}
+
+ScopeWidget::~ScopeWidget() = default;
+
+void ScopeWidget::buildMenu() {
+    QMenu* settings = menuBar()->addMenu(tr("&Settings"));
+    offsetAction = settings->addAction(tr("Offset channels"));
+    offsetAction->setCheckable(true);
+    offsetAction->setChecked(true);
+    settings->addAction(tr("Set JS script"))->setObjectName("scriptAction");
+}
+
+void ScopeWidget::buildPlot() {
+    plot = new ExtendedPlot(this);
+    plot->setObjectName("plot");
+    plot->xAxis->setLabel(tr("Time (ms)"));
+    plot->yAxis->setLabel(tr("Voltage (V)"));
+    plot->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
+    plot->setMinimumSize(PlotMinimumWidth, PlotMinimumHeight);
+    plot->addGraph();
+
+    triggerLevelLine = new QCPItemLine(plot);
+    triggerPositionLine = new QCPItemLine(plot);
+    for (QCPItemLine* line : {triggerLevelLine, triggerPositionLine}) {
+        line->setPen(QPen(Qt::red));
+        line->setVisible(false);
+    }
+    setCentralWidget(plot);
+}
+
+QDockWidget* ScopeWidget::buildControlDock() {
+    auto* content = new QWidget;
+    auto* grid = new QGridLayout(content);
+
+    triggerSlider = new SliderControl(tr("Trigger: %1 V"), 1.5f, 0.0f, 3.3f, 0.001f);
+    triggerSlider->setObjectName("triggerSlider");
+    grid->addWidget(triggerSlider, 0, 0, 1, ControlColumns);
+
+    risingEdgeBox = new QCheckBox(tr("Rising edge"));
+    risingEdgeBox->setChecked(true);
+    fallingEdgeBox = new QCheckBox(tr("Falling edge"));
+    grid->addWidget(risingEdgeBox, 1, 0);
+    grid->addWidget(fallingEdgeBox, 1, 1);
+
+    autoTriggerBox = new QCheckBox(tr("Auto trigger"));
+    singleBox = new QCheckBox(tr("Single"));
+    grid->addWidget(autoTriggerBox, 2, 0);
+    grid->addWidget(singleBox, 2, 1);
+
+    channelControl = new ChannelControl(ChannelCount, InitialChannelMask);
+    grid->addWidget(channelControl, 3, 0, 1, ControlColumns);
+
+    startButton = new QPushButton(tr("Start"));
+    stopButton = new QPushButton(tr("Stop"));
+    grid->addWidget(startButton, 4, 0);
+    grid->addWidget(stopButton, 4, 1);
+
+    positionSlider = new SliderControl(tr("Trigger position: %1 %"), 15.0f, 0.0f, 100.0f, 0.1f);
+    positionSlider->setObjectName("positionSlider");
+    grid->addWidget(positionSlider, 5, 0, 1, ControlColumns);
+
+    sampleRateControl = new FrequencyControl(tr("Sample rate:"), 1000.0f, true);
+    sampleRateControl->setObjectName("sampleRateControl");
+    grid->addWidget(sampleRateControl, 6, 0, 1, ControlColumns);
+
+    bufferSlider = new SliderControl(tr("Buffer size: %1 #"), 1024.0f, 10.0f, 16384.0f, 1.0f);
+    bufferSlider->setObjectName("bufferSlider");
+    grid->addWidget(bufferSlider, 7, 0, 1, ControlColumns);
+
+    resetZoomButton = new QPushButton(tr("Reset Zoom"));
+    grid->addWidget(resetZoomButton, 8, 0, 1, ControlColumns);
+
+    runningIcon = new RunningIcon(RunIndicatorTimeout);
+    samplesLabel = new QLabel(tr("Samples: ?"));
+    grid->addWidget(runningIcon, 9, 0);
+    grid->addWidget(samplesLabel, 9, 1);
+
+    return fixedDock(tr("Control"), content, this);
+}
+
+QDockWidget* ScopeWidget::buildMeasurementDock() {
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+
+    averageLabel = new QLabel(tr("Average: 0.0 V"));
+    maxLabel = new QLabel(tr("Max: 0.0 V"));
+    minLabel = new QLabel(tr("Min: 0.0 V"));
+    noiseLabel = new QLabel(tr("Noise: 0.0 V"));
+    for (QLabel* label : {averageLabel, maxLabel, minLabel, noiseLabel}) {
+        column->addWidget(label);
+    }
+
+    averagingSlider = new SliderControl(tr("Averaging: %1 samples"), 0.0f, 0.0f, 16.0f, 1.0f);
+    averagingSlider->setObjectName("averagingSlider");
+    column->addWidget(averagingSlider);
+
+    column->addWidget(new QPushButton(tr("Show recording")));
+    column->addWidget(new QPushButton(tr("Show spectrum")));
+    column->addWidget(new QCheckBox(tr("Enable JS")));
+
+    auto* results = new QTableWidget(0, 2);
+    results->setObjectName("scriptResults");
+    results->horizontalHeader()->hide();
+    results->verticalHeader()->hide();
+    results->horizontalHeader()->setStretchLastSection(true);
+    column->addWidget(results);
+    column->addStretch();
+
+    return fixedDock(tr("Measurement"), content, this);
+}
+
+QDockWidget* ScopeWidget::buildStatusDock() {
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    impedanceLabel = new QLabel(tr("Maximum input impedance: ? Ohms"));
+    column->addWidget(impedanceLabel);
+    return fixedDock(tr("Status"), content, this);
+}
+
+void ScopeWidget::arrangeDocks(QDockWidget* control, QDockWidget* measurement,
+                               QDockWidget* status) {
+    setDockOptions(dockOptions() | QMainWindow::AllowTabbedDocks | QMainWindow::ForceTabbedDocks);
+    setTabPosition(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea, QTabWidget::North);
+    addDockWidget(Qt::RightDockWidgetArea, control);
+    tabifyDockWidget(control, measurement);
+    tabifyDockWidget(measurement, status);
+    control->raise();
+}
+
+void ScopeWidget::connectControls() {
+    connect(triggerSlider, &SliderControl::valueChangedDelayed, this,
+            &ScopeWidget::configureTrigger);
+    connect(triggerSlider, &SliderControl::valueChanged, this, &ScopeWidget::repaintTrigger);
+    connect(positionSlider, &SliderControl::valueChangedDelayed, this,
+            &ScopeWidget::configureTriggerPosition);
+    connect(sampleRateControl, &FrequencyControl::valueChangedDelayed, this,
+            &ScopeWidget::configureSampleRate);
+    connect(bufferSlider, &SliderControl::valueChangedDelayed, this,
+            &ScopeWidget::configureBufferSize);
+    connect(averagingSlider, &SliderControl::valueChanged, this, &ScopeWidget::configureAveraging);
+
+    connect(risingEdgeBox, &QCheckBox::stateChanged, this, &ScopeWidget::configureTriggerPolarity);
+    connect(fallingEdgeBox, &QCheckBox::stateChanged, this, &ScopeWidget::configureTriggerPolarity);
+    connect(autoTriggerBox, &QCheckBox::stateChanged, this, &ScopeWidget::configureTriggerMode);
+    connect(singleBox, &QCheckBox::stateChanged, this, &ScopeWidget::singleTriggerToggle);
+
+    connect(channelControl, &ChannelControl::changedActiveChannels, this,
+            &ScopeWidget::configureChannels);
+    connect(channelControl, &ChannelControl::changedActiveChannels, dataSet.get(),
+            &DataSet::setChannelMask);
+    connect(channelControl, &ChannelControl::changedTriggerChannel, this,
+            &ScopeWidget::configureTriggerChannel);
+    connect(channelControl, &ChannelControl::changedTriggerChannel, dataSet.get(),
+            &DataSet::setTriggerChannel);
+
+    connect(startButton, &QPushButton::pressed, this, &ScopeWidget::startOsc);
+    connect(startButton, &QPushButton::pressed, runningIcon, &RunningIcon::start);
+    connect(stopButton, &QPushButton::pressed, this, &ScopeWidget::stopOsc);
+    connect(stopButton, &QPushButton::pressed, runningIcon, &RunningIcon::stop);
+    connect(resetZoomButton, &QPushButton::pressed, plot, &ExtendedPlot::resetZoomAndReplot);
+
+    connect(offsetAction, &QAction::toggled, this, &ScopeWidget::setChannelOffset);
+}
+
+void ScopeWidget::connectProtocol() {
     connect(protocol, &Protocol::binaryReceived, this, &ScopeWidget::displayData);
     connect(protocol, &Protocol::deviceReconnected, this, &ScopeWidget::configureAll);
     connect(protocol, &Protocol::commandReceived, this, &ScopeWidget::commandReceived);
 }
 
-// The controls whose settings this re-sends come with the oscilloscope's control panel.
-void ScopeWidget::configureAll() {}
+void ScopeWidget::configureAll() {
+    configureTrigger(triggerSlider->getValue());
+    configureTriggerPosition(positionSlider->getValue());
+    configureSampleRate(sampleRateControl->getValue());
+    configureTriggerPolarity(0);
+    configureChannels(channelControl->getActiveChannelMask());
+}
 
-// The base frequency, divisor and input impedance replies are shown by the status panel, which
-// comes with the oscilloscope's control panel.
-void ScopeWidget::commandReceived() {}
+void ScopeWidget::startOsc() {
+    const bool single = singleBox->isChecked();
+    protocol->command(Command::Scope::Run, functionId,
+                      single ? Command::RunValue::Single : Command::RunValue::Start);
+    runState = single ? SingleShot : Running;
+}
 
-// Captures are decoded and plotted by the oscilloscope's display, which comes with the plot.
-void ScopeWidget::displayData() {}
+void ScopeWidget::stopOsc() {
+    protocol->command(Command::Scope::Run, functionId, Command::RunValue::Stop);
+    runState = Stopped;
+}
+
+void ScopeWidget::singleTriggerToggle() {
+    if (runState != Stopped) {
+        startOsc();
+    }
+}
+
+void ScopeWidget::configureTrigger(float value) {
+    protocol->command(Command::Scope::TriggerLevel, functionId,
+                      converter->toDevice(value) & Low16Bits);
+}
+
+void ScopeWidget::configureTriggerPosition(float value) {
+    protocol->command(Command::Scope::TriggerPosition, functionId,
+                      roundHalfUp(value * PercentToTenths) & Low16Bits);
+}
+
+void ScopeWidget::configureSampleRate(float value) {
+    protocol->command(Command::Scope::SampleRate, functionId,
+                      DataConverter::convertSampleRate(value));
+}
+
+void ScopeWidget::configureTriggerPolarity(int) {
+    unsigned int edges = 0;
+    if (risingEdgeBox->isChecked()) {
+        edges |= RisingEdgeBit;
+    }
+    if (fallingEdgeBox->isChecked()) {
+        edges |= FallingEdgeBit;
+    }
+    protocol->command(Command::Scope::TriggerEdges, functionId, edges);
+}
+
+void ScopeWidget::configureTriggerMode(int value) {
+    protocol->command(Command::Scope::TriggerMode, functionId, static_cast<unsigned int>(value));
+}
+
+void ScopeWidget::configureBufferSize(float value) {
+    protocol->command(Command::Scope::BufferSize, functionId, roundHalfUp(value));
+}
+
+void ScopeWidget::configureChannels(uint32_t channelMask) {
+    protocol->command(Command::Scope::Channels, functionId, channelMask);
+}
+
+void ScopeWidget::configureTriggerChannel(int channel) {
+    protocol->command(Command::Scope::TriggerChannel, functionId,
+                      static_cast<unsigned int>(channel) & Low16Bits);
+}
+
+void ScopeWidget::commandReceived() {
+    const CommandRecord* reply = protocol->getLastCommand();
+    if (reply->functionId != functionId) {
+        return;
+    }
+    switch (reply->code) {
+    case Reply::Scope::BaseFrequency:
+        baseClock = reply->value;
+        break;
+    case Reply::Scope::Divisor:
+        showRealSampleRate(reply->value);
+        break;
+    case Reply::Scope::InputImpedance:
+        showInputImpedance(reply->value);
+        break;
+    default:
+        break;
+    }
+}
+
+void ScopeWidget::showRealSampleRate(quint32 divisor) {
+    // A zero divisor would show an infinite rate; the board cannot sample that way.
+    if (baseClock == 0 || divisor == 0) {
+        return;
+    }
+    sampleRateControl->setRealValue(static_cast<float>(static_cast<double>(baseClock) / divisor));
+}
+
+void ScopeWidget::showInputImpedance(quint32 ohms) {
+    double scaled = 0.0;
+    const char* prefix = DataConverter::getUnitPrefix(ohms, &scaled);
+    impedanceLabel->setText(tr("Maximum input impedance: %1 %2Ohms")
+                                .arg(scaled, 0, 'g', ImpedanceDigits)
+                                .arg(QString::fromLatin1(prefix)));
+}
+
+void ScopeWidget::displayData() {
+    BinaryTransfer* transfer = protocol->popTransfer(functionId);
+    if (transfer == nullptr) {
+        return;
+    }
+    advanceRunIndicator();
+
+    const float level = triggerSlider->getValue();
+    dataSet->setTrigger(positionSlider->getValue() * PercentToFraction, level);
+    const float fs = sampleRateControl->getValue() * HertzToKilohertz;
+    dataSet->setSamplingFrequency(fs);
+
+    const double top = dataSet->dataInput(transfer, converter);
+    // A rejected payload leaves the previous capture in the set; showing, measuring or
+    // recording it again would present a measurement that was never made.
+    if (top == DataSet::RejectedStackHeight) {
+        return;
+    }
+    averageAnalogStreams();
+    plot->setDataSet(dataSet.get());
+
+    const int samples = dataSet->getXAxis()->size();
+    samplesLabel->setText(tr("Samples: %1").arg(samples));
+    plot->lazyZoomX(0.0, samples / fs);
+    plot->lazyZoomY(0.0, dataSet->length() > 1 ? top : converter->getDestMax());
+    drawTriggerLines(samples, fs, top);
+    plot->replot();
+
+    showStatistics();
+}
+
+void ScopeWidget::advanceRunIndicator() {
+    if (runState == SingleShot) {
+        runningIcon->stop();
+        runState = Stopped;
+    } else {
+        runningIcon->ping();
+    }
+}
+
+void ScopeWidget::drawTriggerLines(int samples, float fs, double top) {
+    const float position = positionSlider->getValue();
+    const float triggerTime = std::floor(samples * position * PercentToFraction) / fs;
+    levelLineEnd = (samples - 1) / fs;
+    drawLevelLine(triggerSlider->getValue());
+    triggerPositionLine->start->setCoords(triggerTime, top);
+    triggerPositionLine->end->setCoords(triggerTime, 0.0);
+    triggerLevelLine->setVisible(true);
+    triggerPositionLine->setVisible(true);
+}
+
+// The level line sits on the trigger channel's trace, so it carries that trace's display offset.
+void ScopeWidget::drawLevelLine(double level) {
+    const double height = level + dataSet->getTriggerChannelOffset();
+    triggerLevelLine->start->setCoords(0.0, height);
+    triggerLevelLine->end->setCoords(levelLineEnd, height);
+}
+
+void ScopeWidget::showStatistics() {
+    DataStream* first = dataSet->getData(0);
+    if (first == nullptr || first->getType() != DataStream::Double ||
+        first->getDouble()->isEmpty()) {
+        return;
+    }
+    measurement.input(first->getDouble());
+    const double offset = first->getOffset();
+    const double average = measurement.average - offset;
+    averageLabel->setText(statisticsText(tr("Average: %1 V"), average));
+    maxLabel->setText(statisticsText(tr("Max: %1 V"), measurement.max - offset));
+    minLabel->setText(statisticsText(tr("Min: %1 V"), measurement.min - offset));
+    noiseLabel->setText(statisticsText(tr("Noise: %1 V"), measurement.noise));
+    emit yieldAverageVoltage(static_cast<float>(average));
+}
+
+void ScopeWidget::repaintTrigger(float value) {
+    drawLevelLine(value);
+    plot->replot();
+}
+
+void ScopeWidget::setChannelOffset(bool value) {
+    const double top =
+        dataSet->setOffsetCalculation(value ? DataSet::Stacked : DataSet::DigitalOnly, 0.0);
+    plot->setDataSet(dataSet.get());
+    if (top > MinimumStackHeight) {
+        plot->lazyZoomY(0.0, top);
+    }
+    drawLevelLine(triggerSlider->getValue());
+    plot->replot();
+}
+
+void ScopeWidget::configureAveraging(float value) {
+    const int depth = static_cast<int>(value);
+    if (averagingDepth == 0 && depth > 0) {
+        restartAveraging();
+    }
+    averaging.setAveraging(static_cast<unsigned int>(depth));
+    averagingDepth = depth;
+}
+
+// With averaging on, the analog traces become the block average of the last averagingDepth
+// captures. The averager works on measured volts, so a change of the offset scheme in the
+// middle of a block does not mix stacked and unstacked samples.
+void ScopeWidget::averageAnalogStreams() {
+    if (averagingDepth == 0) {
+        return;
+    }
+    if (averagingLayoutChanged()) {
+        restartAveraging();
+    }
+
+    int total = 0;
+    for (int length : qAsConst(captureLayout)) {
+        total += length;
+    }
+    averageInput.resize(total);
+    double* input = averageInput.data();
+    for (int i = 0; i < dataSet->length(); ++i) {
+        DataStream* stream = dataSet->getData(i);
+        if (stream->getType() != DataStream::Double) {
+            continue;
+        }
+        const double offset = stream->getOffset();
+        for (double sample : qAsConst(*stream->getDouble())) {
+            *input++ = sample - offset;
+        }
+    }
+    averaging.commit(&averageInput);
+    if (!averageReady) {
+        // Until the first block is complete the averager's count equals ours.
+        averageReady = ++committedCaptures >= averagingDepth;
+        if (!averageReady) {
+            return;
+        }
+    }
+
+    const double* result = averaging.getResult()->constData();
+    for (int i = 0; i < dataSet->length(); ++i) {
+        DataStream* stream = dataSet->getData(i);
+        if (stream->getType() != DataStream::Double) {
+            continue;
+        }
+        const double offset = stream->getOffset();
+        for (double& sample : *stream->getDouble()) {
+            sample = *result++ + offset;
+        }
+    }
+}
+
+void ScopeWidget::restartAveraging() {
+    averaging.reset();
+    committedCaptures = 0;
+    averageReady = false;
+}
+
+bool ScopeWidget::averagingLayoutChanged() {
+    captureLayout.clear();
+    for (int i = 0; i < dataSet->length(); ++i) {
+        DataStream* stream = dataSet->getData(i);
+        if (stream->getType() == DataStream::Double) {
+            captureLayout.append(stream->getDouble()->size());
+        }
+    }
+    if (captureLayout == averagedLayout) {
+        return false;
+    }
+    averagedLayout = captureLayout;
+    return true;
+}

@@ -1,28 +1,133 @@
 #ifndef SCOPEWIDGET_H
 #define SCOPEWIDGET_H
 
+#include "DataAveraging.h"
+#include "SignalMeasurement.h"
+
 #include <QMainWindow>
+#include <QVector>
 
+#include <cstdint>
+#include <memory>
+
+class ChannelControl;
 class DataConverter;
+class DataSet;
+class ExtendedPlot;
+class FrequencyControl;
 class Protocol;
+class QAction;
+class QCheckBox;
+class QCPItemLine;
+class QDockWidget;
+class QLabel;
+class QPushButton;
+class QWidget;
+class RunningIcon;
+class SliderControl;
 
-// The oscilloscope window (function id 1).
+// The oscilloscope window: configures the board's acquisition, starts and stops it, and shows
+// every capture with its trigger marks and the statistics of the first channel.
 class ScopeWidget : public QMainWindow {
     Q_OBJECT
 public:
+    enum RunState { Stopped = 0, Running = 1, SingleShot = 2 };
+
     ScopeWidget(Protocol* protocol, int functionId, DataConverter* converter);
+    ~ScopeWidget() override;
+    ScopeWidget(const ScopeWidget&) = delete;
+    ScopeWidget& operator=(const ScopeWidget&) = delete;
 
 public slots:
     void configureAll();
     void commandReceived();
 
+signals:
+    void yieldAverageVoltage(float value);
+
 private slots:
+    void startOsc();
+    void stopOsc();
+    void singleTriggerToggle();
+    void configureTrigger(float value);
+    void configureTriggerPosition(float value);
+    void configureSampleRate(float value);
+    void configureTriggerPolarity(int unused);
+    void configureTriggerMode(int value);
+    void configureBufferSize(float value);
+    void configureChannels(uint32_t channelMask);
+    void configureTriggerChannel(int channel);
+
     void displayData();
+    void repaintTrigger(float value);
+    void configureAveraging(float value);
+    void setChannelOffset(bool value);
 
 private:
+    void buildMenu();
+    void buildPlot();
+    QDockWidget* buildControlDock();
+    QDockWidget* buildMeasurementDock();
+    QDockWidget* buildStatusDock();
+    void arrangeDocks(QDockWidget* control, QDockWidget* measurement, QDockWidget* status);
+    void connectControls();
+    void connectProtocol();
+
+    void advanceRunIndicator();
+    void averageAnalogStreams();
+    bool averagingLayoutChanged();
+    void restartAveraging();
+    void drawTriggerLines(int samples, float fs, double top);
+    void drawLevelLine(double level);
+    void showStatistics();
+    void showRealSampleRate(quint32 divisor);
+    void showInputImpedance(quint32 ohms);
+
     Protocol* protocol;
     int functionId;
     DataConverter* converter;
+    std::unique_ptr<DataSet> dataSet;
+    RunState runState = Stopped;
+    quint32 baseClock = 0;
+    double levelLineEnd = 100.0;
+    int averagingDepth = 0;
+    DataAveraging<double> averaging;
+    SignalMeasurement measurement;
+
+    // The averager's result is stale until a whole block of the current channel layout has
+    // been committed; until then captures are shown as they came.
+    QVector<double> averageInput;
+    QVector<int> averagedLayout;
+    QVector<int> captureLayout;
+    int committedCaptures = 0;
+    bool averageReady = false;
+
+    ExtendedPlot* plot = nullptr;
+    QCPItemLine* triggerLevelLine = nullptr;
+    QCPItemLine* triggerPositionLine = nullptr;
+    QAction* offsetAction = nullptr;
+
+    SliderControl* triggerSlider = nullptr;
+    SliderControl* positionSlider = nullptr;
+    FrequencyControl* sampleRateControl = nullptr;
+    SliderControl* bufferSlider = nullptr;
+    SliderControl* averagingSlider = nullptr;
+    QCheckBox* risingEdgeBox = nullptr;
+    QCheckBox* fallingEdgeBox = nullptr;
+    QCheckBox* autoTriggerBox = nullptr;
+    QCheckBox* singleBox = nullptr;
+    ChannelControl* channelControl = nullptr;
+    QPushButton* startButton = nullptr;
+    QPushButton* stopButton = nullptr;
+    QPushButton* resetZoomButton = nullptr;
+    RunningIcon* runningIcon = nullptr;
+
+    QLabel* samplesLabel = nullptr;
+    QLabel* averageLabel = nullptr;
+    QLabel* maxLabel = nullptr;
+    QLabel* minLabel = nullptr;
+    QLabel* noiseLabel = nullptr;
+    QLabel* impedanceLabel = nullptr;
 };
 
 #endif // SCOPEWIDGET_H

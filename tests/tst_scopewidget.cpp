@@ -1,0 +1,804 @@
+#include "CapturePayload.h"
+#include "ChannelControl.h"
+#include "DataConverter.h"
+#include "ExtendedPlot.h"
+#include "FrequencyControl.h"
+#include "MemoryDevice.h"
+#include "Protocol.h"
+#include "RunningIcon.h"
+#include "ScopeWidget.h"
+#include "SliderControl.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDockWidget>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTabBar>
+#include <QTableWidget>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+constexpr int ScopeId = FunctionId::Scope;
+
+struct SentCommand {
+    char code;
+    quint32 value;
+    int functionId;
+};
+
+SentCommand decode(const QByteArray& frame) {
+    quint32 value = 0;
+    for (int i = 0; i < 4; ++i) {
+        value |= quint32(quint8(frame.at(1 + i))) << (8 * i);
+    }
+    return {frame.at(5), value, quint8(frame.at(6))};
+}
+
+QByteArray transferFrame(const QByteArray& payload, int channel = ScopeId) {
+    QByteArray frame;
+    frame.append(char(Frame::TransferStart));
+    frame.append(char(channel));
+    frame.append(char(payload.size() & 0xFF));
+    frame.append(char(payload.size() >> 8));
+    return frame + payload;
+}
+
+QByteArray replyFrame(char code, quint32 value, int functionId = ScopeId) {
+    QByteArray frame;
+    frame.append(char(Frame::ReplyStart));
+    for (int shift = 0; shift < 32; shift += 8) {
+        frame.append(char((value >> shift) & 0xFF));
+    }
+    frame.append(code);
+    frame.append(char(functionId));
+    return frame;
+}
+
+// One analog buffer whose channels hold the given codes, frame by frame.
+QByteArray analogCapture(const QVector<QVector<int>>& codesPerChannel) {
+    const int channels = codesPerChannel.size();
+    QByteArray payload;
+    payload.append(char(1));
+    payload.append(CapturePayload::descriptor(channels, 2, 0));
+    return payload + CapturePayload::analogFrames(codesPerChannel);
+}
+
+QVector<int> constantCodes(int code, int count) {
+    return QVector<int>(count, code);
+}
+
+// The two payloads of the data-set rejection example: 7 data bytes cannot be shared by frames
+// of 2 and 4 bytes.
+QByteArray rejectedCapture() {
+    return CapturePayload::bytes({0x02, 0x18, 0x28, 1, 2, 3, 4, 5, 6, 7});
+}
+
+template <typename T> T* childNamed(QObject* parent, const QString& name) {
+    T* child = parent->findChild<T*>(name);
+    if (child == nullptr) {
+        qFatal("no child %s", qPrintable(name));
+    }
+    return child;
+}
+
+template <typename T> T* childWithText(QObject* parent, const QString& text) {
+    const auto children = parent->findChildren<T*>();
+    for (T* child : children) {
+        if (child->text() == text) {
+            return child;
+        }
+    }
+    qFatal("no child with text %s", qPrintable(text));
+    return nullptr;
+}
+
+QLabel* labelStartingWith(QObject* parent, const QString& prefix) {
+    const auto labels = parent->findChildren<QLabel*>();
+    for (QLabel* label : labels) {
+        if (label->text().startsWith(prefix)) {
+            return label;
+        }
+    }
+    qFatal("no label starting with %s", qPrintable(prefix));
+    return nullptr;
+}
+
+// The word the run-state light shows next to its image.
+QString lightText(ScopeWidget* scope) {
+    auto* icon = scope->findChild<RunningIcon*>();
+    const auto labels = icon->findChildren<QLabel*>();
+    for (QLabel* label : labels) {
+        if (!label->text().isEmpty()) {
+            return label->text();
+        }
+    }
+    return QString();
+}
+
+// A scope window attached to a protocol whose port is a memory device.
+struct ScopeBench {
+    ScopeBench() {
+        protocol.setDevice(&device);
+        scope = std::make_unique<ScopeWidget>(&protocol, ScopeId, &converter);
+        device.clearWritten();
+    }
+
+    void receive(const QByteArray& bytes) {
+        device.feed(bytes);
+        protocol.processData();
+    }
+    void capture(const QByteArray& payload, int channel = ScopeId) {
+        receive(transferFrame(payload, channel));
+    }
+
+    QVector<SentCommand> sent() const {
+        QVector<SentCommand> commands;
+        const auto frames = device.writtenFrames();
+        for (const QByteArray& frame : frames) {
+            commands.append(decode(frame));
+        }
+        return commands;
+    }
+    SentCommand lastSent() const {
+        const auto commands = sent();
+        if (commands.isEmpty()) {
+            qFatal("nothing was sent");
+        }
+        return commands.last();
+    }
+
+    ExtendedPlot* plot() const { return childNamed<ExtendedPlot>(scope.get(), "plot"); }
+    QCPItemLine* levelLine() const { return qobject_cast<QCPItemLine*>(plot()->item(0)); }
+    QCPItemLine* positionLine() const { return qobject_cast<QCPItemLine*>(plot()->item(1)); }
+    QPushButton* button(const QString& text) const {
+        return childWithText<QPushButton>(scope.get(), text);
+    }
+    QCheckBox* checkBox(const QString& text) const {
+        return childWithText<QCheckBox>(scope.get(), text);
+    }
+    SliderControl* slider(const QString& name) const {
+        return childNamed<SliderControl>(scope.get(), name);
+    }
+    FrequencyControl* sampleRate() const {
+        return childNamed<FrequencyControl>(scope.get(), "sampleRateControl");
+    }
+    QAction* offsetAction() const {
+        return childWithText<QAction>(scope.get(), QStringLiteral("Offset channels"));
+    }
+    QString labelText(const QString& prefix) const {
+        return labelStartingWith(scope.get(), prefix)->text();
+    }
+
+    MemoryDevice device;
+    Protocol protocol{1024};
+    DataConverter converter{0, 4096, 0.0f, 3.3f};
+    std::unique_ptr<ScopeWidget> scope;
+};
+
+void press(QAbstractButton* button) {
+    QTest::mousePress(button, Qt::LeftButton);
+    QTest::mouseRelease(button, Qt::LeftButton);
+}
+
+void click(QAbstractButton* button) {
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+} // namespace
+
+class TestScopeWidget : public QObject {
+    Q_OBJECT
+private slots:
+    void windowLayout();
+    void constructionSendsNothing();
+    void reconnectionSendsFiveSettings();
+    void settingCommands_data();
+    void settingCommands();
+    void throttledSliderSendsLatestValue();
+    void triggerEdges_data();
+    void triggerEdges();
+    void autoTriggerSendsCheckState();
+    void channelSelection();
+    void runCommands_data();
+    void runCommands();
+    void replies_data();
+    void replies();
+    void homeViewAndTriggerLines_data();
+    void homeViewAndTriggerLines();
+    void statistics_data();
+    void statistics();
+    void captureForAnotherFunctionChangesNothing();
+    void singleShotCaptureStopsTheLight();
+    void rejectedPayloadOnlyPingsTheLight();
+    void rejectedFirstPayloadOnlyPingsTheLight();
+    void capturesWithoutVoltagesSkipStatistics_data();
+    void capturesWithoutVoltagesSkipStatistics();
+    void switchingOffsetsRestacksTraces();
+    void triggerPreviewFollowsSliderWithoutSending();
+    void averagingShowsBlockMeans();
+    void averagingRestartsWhenChannelsChange();
+};
+
+void TestScopeWidget::windowLayout() {
+    ScopeBench bench;
+    ScopeWidget* scope = bench.scope.get();
+
+    const auto menus = scope->menuBar()->actions();
+    QCOMPARE(menus.size(), 1);
+    QCOMPARE(menus.first()->text(), QStringLiteral("&Settings"));
+    QVERIFY(bench.offsetAction()->isCheckable());
+    QVERIFY(bench.offsetAction()->isChecked());
+    childWithText<QAction>(scope, QStringLiteral("Set JS script"));
+
+    QCOMPARE(bench.plot()->xAxis->label(), QStringLiteral("Time (ms)"));
+    QCOMPARE(bench.plot()->yAxis->label(), QStringLiteral("Voltage (V)"));
+    QCOMPARE(bench.plot()->graphCount(), 1);
+    QVERIFY(!bench.levelLine()->visible());
+    QVERIFY(!bench.positionLine()->visible());
+
+    const QStringList titles{"Control", "Measurement", "Status"};
+    for (const QString& title : titles) {
+        auto* dock = childNamed<QDockWidget>(scope, title);
+        QCOMPARE(dock->windowTitle(), title);
+        QCOMPARE(scope->dockWidgetArea(dock), Qt::RightDockWidgetArea);
+        QVERIFY(!dock->features().testFlag(QDockWidget::DockWidgetClosable));
+        QVERIFY(dock->features().testFlag(QDockWidget::DockWidgetFloatable));
+    }
+    auto* control = childNamed<QDockWidget>(scope, "Control");
+    QCOMPARE(scope->tabifiedDockWidgets(control).size(), 2);
+
+    QVERIFY(bench.checkBox("Rising edge")->isChecked());
+    QVERIFY(!bench.checkBox("Falling edge")->isChecked());
+    QVERIFY(!bench.checkBox("Auto trigger")->isChecked());
+    QVERIFY(!bench.checkBox("Single")->isChecked());
+    QVERIFY(!bench.checkBox("Enable JS")->isChecked());
+    QCOMPARE(bench.slider("triggerSlider")->getValue(), 1.5f);
+    QCOMPARE(bench.slider("positionSlider")->getValue(), 15.0f);
+    QCOMPARE(bench.slider("bufferSlider")->getValue(), 1024.0f);
+    QCOMPARE(bench.slider("averagingSlider")->getValue(), 0.0f);
+    QCOMPARE(bench.sampleRate()->getValue(), 1000.0f);
+    QCOMPARE(scope->findChild<ChannelControl*>()->getActiveChannelMask(), 1u);
+    for (const QString& text : {"Start", "Stop", "Reset Zoom", "Show recording", "Show spectrum"}) {
+        bench.button(text);
+    }
+    QCOMPARE(bench.labelText("Samples:"), QStringLiteral("Samples: ?"));
+    QCOMPARE(bench.labelText("Average:"), QStringLiteral("Average: 0.0 V"));
+    QCOMPARE(bench.labelText("Max:"), QStringLiteral("Max: 0.0 V"));
+    QCOMPARE(bench.labelText("Min:"), QStringLiteral("Min: 0.0 V"));
+    QCOMPARE(bench.labelText("Noise:"), QStringLiteral("Noise: 0.0 V"));
+    QCOMPARE(bench.labelText("Maximum input"), QStringLiteral("Maximum input impedance: ? Ohms"));
+    QCOMPARE(lightText(scope), QStringLiteral("Stopped"));
+
+    auto* results = childNamed<QTableWidget>(scope, "scriptResults");
+    QCOMPARE(results->columnCount(), 2);
+    QVERIFY(results->horizontalHeader()->isHidden());
+    QVERIFY(results->verticalHeader()->isHidden());
+}
+
+void TestScopeWidget::constructionSendsNothing() {
+    MemoryDevice device;
+    Protocol protocol(1024);
+    protocol.setDevice(&device);
+    device.clearWritten();
+    DataConverter converter(0, 4096, 0.0f, 3.3f);
+    ScopeWidget scope(&protocol, ScopeId, &converter);
+    QTest::qWait(300); // longer than the controls' throttle
+    QCOMPARE(device.written(), QByteArray());
+}
+
+void TestScopeWidget::reconnectionSendsFiveSettings() {
+    ScopeBench bench;
+    bench.protocol.setDevice(&bench.device);
+    const auto sent = bench.sent();
+    QCOMPARE(sent.size(), 6); // the five settings, then the board's identification query
+    const QVector<QPair<char, quint32>> expected{
+        {'T', 1861}, {'D', 150}, {'F', 0x03E8}, {'P', 1}, {'C', 1}};
+    for (int i = 0; i < expected.size(); ++i) {
+        QCOMPARE(sent[i].code, expected[i].first);
+        QCOMPARE(sent[i].value, expected[i].second);
+        QCOMPARE(sent[i].functionId, ScopeId);
+    }
+    QCOMPARE(sent[5].functionId, FunctionId::Device);
+}
+
+void TestScopeWidget::settingCommands_data() {
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<float>("value");
+    QTest::addColumn<double>("supply");
+    QTest::addColumn<char>("code");
+    QTest::addColumn<quint32>("expected");
+
+    QTest::newRow("trigger 3.3 V") << "triggerSlider" << 3.3f << 3.3 << 'T' << 4096u;
+    QTest::newRow("trigger 1.5 V") << "triggerSlider" << 1.5f << 3.3 << 'T' << 1861u;
+    QTest::newRow("trigger 1 mV") << "triggerSlider" << 0.001f << 3.3 << 'T' << 1u;
+    QTest::newRow("trigger 0 V") << "triggerSlider" << 0.0f << 3.3 << 'T' << 0u;
+    QTest::newRow("trigger on a 3.0 V supply") << "triggerSlider" << 1.5f << 3.0 << 'T' << 2048u;
+    QTest::newRow("trigger above a 3.0 V supply") << "triggerSlider" << 3.3f << 3.0 << 'T' << 4505u;
+    QTest::newRow("position 15 %") << "positionSlider" << 15.0f << 3.3 << 'D' << 150u;
+    QTest::newRow("position 0.1 %") << "positionSlider" << 0.1f << 3.3 << 'D' << 1u;
+    QTest::newRow("position 100 %") << "positionSlider" << 100.0f << 3.3 << 'D' << 1000u;
+    QTest::newRow("position 33.3 %") << "positionSlider" << 33.3f << 3.3 << 'D' << 333u;
+    QTest::newRow("buffer 1024") << "bufferSlider" << 1024.0f << 3.3 << 'B' << 1024u;
+    QTest::newRow("buffer 16384") << "bufferSlider" << 16384.0f << 3.3 << 'B' << 16384u;
+    QTest::newRow("buffer 10") << "bufferSlider" << 10.0f << 3.3 << 'B' << 10u;
+    QTest::newRow("rate 1 kHz") << "sampleRateControl" << 1000.0f << 3.3 << 'F' << 0x03E8u;
+    QTest::newRow("rate 12.5 kHz") << "sampleRateControl" << 12500.0f << 3.3 << 'F' << 0x400Cu;
+    QTest::newRow("rate 1 MHz") << "sampleRateControl" << 1e6f << 3.3 << 'F' << 0x43E8u;
+    QTest::newRow("rate 10 MHz") << "sampleRateControl" << 1e7f << 3.3 << 'F' << 0x800Au;
+}
+
+// The controls' throttled signals are what the window listens to for device commands.
+void TestScopeWidget::settingCommands() {
+    QFETCH(QString, control);
+    QFETCH(float, value);
+    QFETCH(double, supply);
+    QFETCH(char, code);
+    QFETCH(quint32, expected);
+
+    ScopeBench bench;
+    bench.converter.setDestMax(supply);
+    QObject* source = childNamed<QObject>(bench.scope.get(), control);
+    if (auto* slider = qobject_cast<SliderControl*>(source)) {
+        emit slider->valueChangedDelayed(value);
+    } else {
+        emit qobject_cast<FrequencyControl*>(source)->valueChangedDelayed(value);
+    }
+
+    const auto sent = bench.sent();
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent[0].code, code);
+    QCOMPARE(sent[0].value, expected);
+    QCOMPARE(sent[0].functionId, ScopeId);
+}
+
+void TestScopeWidget::throttledSliderSendsLatestValue() {
+    ScopeBench bench;
+    SliderControl* buffer = bench.slider("bufferSlider");
+    buffer->setValue(2000.0f);
+    buffer->setValue(3000.0f);
+    QTest::qWait(50);
+    QCOMPARE(bench.sent().size(), 0); // nothing before the throttle's delay
+    QTRY_COMPARE_WITH_TIMEOUT(bench.sent().size(), 1, 5000);
+    QCOMPARE(bench.lastSent().code, 'B');
+    QCOMPARE(bench.lastSent().value, 3000u);
+}
+
+void TestScopeWidget::triggerEdges_data() {
+    QTest::addColumn<bool>("rising");
+    QTest::addColumn<bool>("falling");
+    QTest::addColumn<quint32>("expected");
+    QTest::newRow("rising") << true << false << 1u;
+    QTest::newRow("falling") << false << true << 2u;
+    QTest::newRow("both") << true << true << 3u;
+    QTest::newRow("none") << false << false << 0u;
+}
+
+void TestScopeWidget::triggerEdges() {
+    QFETCH(bool, rising);
+    QFETCH(bool, falling);
+    QFETCH(quint32, expected);
+
+    ScopeBench bench;
+    // Falling first, so that the last click always leaves the wanted pair of boxes.
+    if (falling) {
+        click(bench.checkBox("Falling edge"));
+    }
+    if (!rising) {
+        click(bench.checkBox("Rising edge"));
+    }
+    if (rising && !falling) {
+        click(bench.checkBox("Falling edge"));
+        click(bench.checkBox("Falling edge"));
+    }
+    QCOMPARE(bench.lastSent().code, 'P');
+    QCOMPARE(bench.lastSent().value, expected);
+}
+
+void TestScopeWidget::autoTriggerSendsCheckState() {
+    ScopeBench bench;
+    click(bench.checkBox("Auto trigger"));
+    QCOMPARE(bench.lastSent().code, 'M');
+    QCOMPARE(bench.lastSent().value, 2u);
+    click(bench.checkBox("Auto trigger"));
+    QCOMPARE(bench.lastSent().code, 'M');
+    QCOMPARE(bench.lastSent().value, 0u);
+    QCOMPARE(bench.sent().size(), 2);
+}
+
+void TestScopeWidget::channelSelection() {
+    ScopeBench bench;
+    auto* channels = bench.scope->findChild<ChannelControl*>();
+    click(childWithText<QCheckBox>(channels, "Channel 3"));
+    QCOMPARE(bench.lastSent().code, 'C');
+    QCOMPARE(bench.lastSent().value, 5u);
+
+    const auto triggers = channels->findChildren<QRadioButton*>();
+    QCOMPARE(triggers.size(), 4);
+    press(triggers[2]);
+    QCOMPARE(bench.lastSent().code, 'R');
+    QCOMPARE(bench.lastSent().value, 2u);
+    QCOMPARE(bench.sent().size(), 2);
+
+    // The data set follows both choices: with channels 1 and 3 on and the trigger on 3, the
+    // level line sits on the second trace, one stack step up.
+    bench.capture(analogCapture({constantCodes(100, 8), constantCodes(200, 8)}));
+    QCOMPARE(bench.levelLine()->start->coords().y(), 1.5 + 4.0);
+}
+
+void TestScopeWidget::runCommands_data() {
+    QTest::addColumn<QStringList>("actions");
+    QTest::addColumn<QList<quint32>>("runValues");
+
+    QTest::newRow("start") << QStringList{"start"} << QList<quint32>{1};
+    QTest::newRow("start single") << QStringList{"single", "start"} << QList<quint32>{2};
+    QTest::newRow("stop") << QStringList{"start", "stop"} << QList<quint32>{1, 0};
+    QTest::newRow("single while running") << QStringList{"start", "single"} << QList<quint32>{1, 2};
+    QTest::newRow("single back while running")
+        << QStringList{"start", "single", "single"} << QList<quint32>{1, 2, 1};
+    QTest::newRow("single while stopped") << QStringList{"single"} << QList<quint32>{};
+    QTest::newRow("single after stop")
+        << QStringList{"start", "stop", "single"} << QList<quint32>{1, 0};
+}
+
+void TestScopeWidget::runCommands() {
+    QFETCH(QStringList, actions);
+    QFETCH(QList<quint32>, runValues);
+
+    ScopeBench bench;
+    for (const QString& action : actions) {
+        if (action == "start") {
+            press(bench.button("Start"));
+        } else if (action == "stop") {
+            press(bench.button("Stop"));
+        } else {
+            click(bench.checkBox("Single"));
+        }
+    }
+    QList<quint32> sent;
+    for (const SentCommand& command : bench.sent()) {
+        QCOMPARE(command.code, 'S');
+        QCOMPARE(command.functionId, ScopeId);
+        sent.append(command.value);
+    }
+    QCOMPARE(sent, runValues);
+}
+
+void TestScopeWidget::replies_data() {
+    QTest::addColumn<QByteArray>("replies");
+    QTest::addColumn<float>("shownRate");
+    QTest::addColumn<QString>("impedance");
+
+    const QString unknownImpedance = "Maximum input impedance: ? Ohms";
+    QTest::newRow("clock and divisor")
+        << replyFrame('F', 72000000) + replyFrame('D', 72000) << 1000.0f << unknownImpedance;
+    QTest::newRow("real rate differs")
+        << replyFrame('F', 72000000) + replyFrame('D', 7) << 10285714.0f << unknownImpedance;
+    QTest::newRow("divisor before clock") << replyFrame('D', 7) << 1000.0f << unknownImpedance;
+    QTest::newRow("zero divisor") << replyFrame('F', 72000000) + replyFrame('D', 0) << 1000.0f
+                                  << unknownImpedance;
+    QTest::newRow("clock of another function")
+        << replyFrame('F', 72000000, FunctionId::PWM) + replyFrame('D', 7) << 1000.0f
+        << unknownImpedance;
+    QTest::newRow("divisor of another function")
+        << replyFrame('F', 72000000) + replyFrame('D', 7, FunctionId::PWM) << 1000.0f
+        << unknownImpedance;
+    QTest::newRow("impedance 47 k")
+        << replyFrame('R', 47000) << 1000.0f << "Maximum input impedance: 47 kOhms";
+    QTest::newRow("impedance 1.5 M")
+        << replyFrame('R', 1500000) << 1000.0f << "Maximum input impedance: 1.5 MOhms";
+    QTest::newRow("impedance 100")
+        << replyFrame('R', 100) << 1000.0f << "Maximum input impedance: 100 Ohms";
+    QTest::newRow("impedance 0") << replyFrame('R', 0) << 1000.0f
+                                 << "Maximum input impedance: 0 Ohms";
+    QTest::newRow("impedance of another function")
+        << replyFrame('R', 47000, FunctionId::Voltmeter) << 1000.0f << unknownImpedance;
+    QTest::newRow("unknown code") << replyFrame('Z', 47000) + replyFrame('D', 7) << 1000.0f
+                                  << unknownImpedance;
+}
+
+void TestScopeWidget::replies() {
+    QFETCH(QByteArray, replies);
+    QFETCH(float, shownRate);
+    QFETCH(QString, impedance);
+
+    ScopeBench bench;
+    bench.receive(replies);
+    QCOMPARE(bench.sampleRate()->getValue(), shownRate);
+    QCOMPARE(bench.labelText("Maximum input"), impedance);
+    QCOMPARE(bench.sent().size(), 0);
+}
+
+void TestScopeWidget::homeViewAndTriggerLines_data() {
+    QTest::addColumn<int>("channels");
+    QTest::addColumn<bool>("offsets");
+    QTest::addColumn<int>("triggerRow");
+    QTest::addColumn<double>("supply");
+    QTest::addColumn<double>("yTop");
+    QTest::addColumn<double>("levelY");
+    QTest::addColumn<double>("positionTop");
+
+    QTest::newRow("one stream stacked") << 1 << true << 0 << 3.3 << 3.3 << 1.5 << 4.0;
+    QTest::newRow("one stream on a 3.0 V supply") << 1 << true << 0 << 3.0 << 3.0 << 1.5 << 4.0;
+    QTest::newRow("one stream unstacked") << 1 << false << 0 << 3.3 << 3.3 << 1.5 << 4.0;
+    QTest::newRow("two streams stacked") << 2 << true << 0 << 3.3 << 8.0 << 1.5 << 8.0;
+    QTest::newRow("two streams stacked, trigger on 2")
+        << 2 << true << 1 << 3.3 << 8.0 << 5.5 << 8.0;
+    QTest::newRow("two streams unstacked") << 2 << false << 0 << 3.3 << 4.0 << 1.5 << 4.0;
+    QTest::newRow("two streams unstacked, trigger on 2")
+        << 2 << false << 1 << 3.3 << 4.0 << 1.5 << 4.0;
+}
+
+void TestScopeWidget::homeViewAndTriggerLines() {
+    QFETCH(int, channels);
+    QFETCH(bool, offsets);
+    QFETCH(int, triggerRow);
+    QFETCH(double, supply);
+    QFETCH(double, yTop);
+    QFETCH(double, levelY);
+    QFETCH(double, positionTop);
+
+    ScopeBench bench;
+    bench.converter.setDestMax(supply);
+    auto* channelControl = bench.scope->findChild<ChannelControl*>();
+    if (channels == 2) {
+        click(childWithText<QCheckBox>(channelControl, "Channel 2"));
+    }
+    press(channelControl->findChildren<QRadioButton*>()[triggerRow]);
+    if (!offsets) {
+        bench.offsetAction()->trigger();
+    }
+
+    const int samples = 1024;
+    QVector<QVector<int>> codes(channels, constantCodes(1000, samples));
+    bench.capture(analogCapture(codes));
+
+    QCOMPARE(bench.labelText("Samples:"), QStringLiteral("Samples: 1024"));
+    const QCPRange x = bench.plot()->xAxis->range();
+    QCOMPARE(x.lower, 0.0);
+    QCOMPARE(x.upper, 1024.0); // 1024 samples at 1 kHz
+    const QCPRange y = bench.plot()->yAxis->range();
+    QCOMPARE(y.lower, 0.0);
+    QCOMPARE(y.upper, double(float(yTop)));
+
+    QCPItemLine* level = bench.levelLine();
+    QVERIFY(level->visible());
+    QCOMPARE(level->start->coords(), QPointF(0.0, levelY));
+    QCOMPARE(level->end->coords(), QPointF(1023.0, levelY));
+    QCPItemLine* position = bench.positionLine();
+    QVERIFY(position->visible());
+    QCOMPARE(position->start->coords(), QPointF(153.0, positionTop)); // floor(1024 × 15 %)
+    QCOMPARE(position->end->coords(), QPointF(153.0, 0.0));
+    QCOMPARE(bench.plot()->graphCount(), channels);
+}
+
+void TestScopeWidget::statistics_data() {
+    QTest::addColumn<QVector<int>>("codes");
+    QTest::addColumn<QString>("average");
+    QTest::addColumn<QString>("max");
+    QTest::addColumn<QString>("min");
+    QTest::addColumn<QString>("noise");
+    QTest::addColumn<float>("yielded");
+
+    QTest::newRow("square 0 to 3.3 V") << QVector<int>{0, 4096, 0, 4096} << "Average:  1.6500 V"
+                                       << "Max:  3.3000 V"
+                                       << "Min:  0.0000 V"
+                                       << "Noise:  1.6500 V" << 1.65f;
+    QTest::newRow("constant 1.65 V") << constantCodes(2048, 16) << "Average:  1.6500 V"
+                                     << "Max:  1.6500 V"
+                                     << "Min:  1.6500 V"
+                                     << "Noise:  0.0000 V" << 1.65f;
+    QTest::newRow("ramp") << QVector<int>{0, 1024, 2048, 3072} << "Average:  1.2375 V"
+                          << "Max:  2.4750 V"
+                          << "Min:  0.0000 V"
+                          << "Noise:  0.9224 V" << 1.2375f;
+    QTest::newRow("one sample") << QVector<int>{4095} << "Average:  3.2992 V"
+                                << "Max:  3.2992 V"
+                                << "Min:  3.2992 V"
+                                << "Noise:  0.0000 V" << 3.2991943f;
+}
+
+void TestScopeWidget::statistics() {
+    QFETCH(QVector<int>, codes);
+    QFETCH(QString, average);
+    QFETCH(QString, max);
+    QFETCH(QString, min);
+    QFETCH(QString, noise);
+    QFETCH(float, yielded);
+
+    ScopeBench bench;
+    // A second channel must not disturb the first one's statistics.
+    click(childWithText<QCheckBox>(bench.scope->findChild<ChannelControl*>(), "Channel 2"));
+    QSignalSpy averages(bench.scope.get(), &ScopeWidget::yieldAverageVoltage);
+    bench.capture(analogCapture({codes, constantCodes(4096, codes.size())}));
+
+    QCOMPARE(bench.labelText("Average:"), average);
+    QCOMPARE(bench.labelText("Max:"), max);
+    QCOMPARE(bench.labelText("Min:"), min);
+    QCOMPARE(bench.labelText("Noise:"), noise);
+    QCOMPARE(averages.size(), 1);
+    QCOMPARE(averages[0][0].toFloat(), yielded);
+}
+
+void TestScopeWidget::captureForAnotherFunctionChangesNothing() {
+    ScopeBench bench;
+    QSignalSpy averages(bench.scope.get(), &ScopeWidget::yieldAverageVoltage);
+    bench.capture(analogCapture({constantCodes(2048, 16)}), FunctionId::Voltmeter);
+
+    QCOMPARE(lightText(bench.scope.get()), QStringLiteral("Stopped"));
+    QCOMPARE(bench.labelText("Samples:"), QStringLiteral("Samples: ?"));
+    QCOMPARE(bench.labelText("Average:"), QStringLiteral("Average: 0.0 V"));
+    QVERIFY(!bench.levelLine()->visible());
+    QVERIFY(bench.plot()->graph(0)->data()->isEmpty());
+    QCOMPARE(averages.size(), 0);
+}
+
+void TestScopeWidget::singleShotCaptureStopsTheLight() {
+    ScopeBench bench;
+    click(bench.checkBox("Single"));
+    press(bench.button("Start"));
+    QCOMPARE(lightText(bench.scope.get()), QStringLiteral("Waiting"));
+    bench.capture(analogCapture({constantCodes(2048, 16)}));
+    QCOMPARE(lightText(bench.scope.get()), QStringLiteral("Stopped"));
+    QCOMPARE(bench.labelText("Samples:"), QStringLiteral("Samples: 16"));
+
+    // Stopped now: toggling "Single" sends nothing, and a stray capture pings the light.
+    bench.device.clearWritten();
+    click(bench.checkBox("Single"));
+    QCOMPARE(bench.sent().size(), 0);
+    bench.capture(analogCapture({constantCodes(2048, 16)}));
+    QCOMPARE(lightText(bench.scope.get()), QStringLiteral("Running"));
+    QTRY_COMPARE_WITH_TIMEOUT(lightText(bench.scope.get()), QStringLiteral("Stopped"), 5000);
+}
+
+void TestScopeWidget::rejectedPayloadOnlyPingsTheLight() {
+    ScopeBench bench;
+    click(childWithText<QCheckBox>(bench.scope->findChild<ChannelControl*>(), "Channel 2"));
+    bench.capture(analogCapture({constantCodes(2048, 32), constantCodes(1024, 32)}));
+    QTRY_COMPARE_WITH_TIMEOUT(lightText(bench.scope.get()), QStringLiteral("Stopped"), 5000);
+
+    const QString samples = bench.labelText("Samples:");
+    const QString average = bench.labelText("Average:");
+    const QCPRange yRange = bench.plot()->yAxis->range();
+    const QPointF levelStart = bench.levelLine()->start->coords();
+    const QPointF positionStart = bench.positionLine()->start->coords();
+    const double firstValue = bench.plot()->graph(0)->data()->at(0)->value;
+    QSignalSpy averages(bench.scope.get(), &ScopeWidget::yieldAverageVoltage);
+
+    bench.capture(rejectedCapture());
+
+    QCOMPARE(lightText(bench.scope.get()), QStringLiteral("Running"));
+    QCOMPARE(averages.size(), 0);
+    QCOMPARE(bench.labelText("Samples:"), samples);
+    QCOMPARE(bench.labelText("Average:"), average);
+    QCOMPARE(bench.plot()->yAxis->range(), yRange);
+    QCOMPARE(bench.levelLine()->start->coords(), levelStart);
+    QCOMPARE(bench.positionLine()->start->coords(), positionStart);
+    QCOMPARE(bench.plot()->graphCount(), 2);
+    QCOMPARE(bench.plot()->graph(0)->data()->at(0)->value, firstValue);
+}
+
+void TestScopeWidget::rejectedFirstPayloadOnlyPingsTheLight() {
+    ScopeBench bench;
+    QSignalSpy averages(bench.scope.get(), &ScopeWidget::yieldAverageVoltage);
+    bench.capture(rejectedCapture());
+    QCOMPARE(lightText(bench.scope.get()), QStringLiteral("Running"));
+    QCOMPARE(averages.size(), 0);
+    QCOMPARE(bench.labelText("Samples:"), QStringLiteral("Samples: ?"));
+    QVERIFY(!bench.levelLine()->visible());
+    QVERIFY(!bench.positionLine()->visible());
+}
+
+void TestScopeWidget::capturesWithoutVoltagesSkipStatistics_data() {
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<QString>("samples");
+    // One digital buffer of one channel, 1 byte per sample.
+    QTest::newRow("digital first stream")
+        << CapturePayload::bytes({0x01, 0x15, 0x01, 0x02, 0x04, 0x08}) << "Samples: 4";
+    QTest::newRow("empty analog stream") << CapturePayload::bytes({0x01, 0x18}) << "Samples: 0";
+}
+
+void TestScopeWidget::capturesWithoutVoltagesSkipStatistics() {
+    QFETCH(QByteArray, payload);
+    QFETCH(QString, samples);
+
+    ScopeBench bench;
+    bench.capture(analogCapture({constantCodes(2048, 8)}));
+    QSignalSpy averages(bench.scope.get(), &ScopeWidget::yieldAverageVoltage);
+    bench.capture(payload);
+
+    QCOMPARE(bench.labelText("Samples:"), samples);
+    QCOMPARE(bench.labelText("Average:"), QStringLiteral("Average:  1.6500 V"));
+    QCOMPARE(averages.size(), 0);
+}
+
+void TestScopeWidget::switchingOffsetsRestacksTraces() {
+    ScopeBench bench;
+    auto* channels = bench.scope->findChild<ChannelControl*>();
+    click(childWithText<QCheckBox>(channels, "Channel 2"));
+    press(channels->findChildren<QRadioButton*>()[1]);
+    bench.capture(analogCapture({constantCodes(2048, 8), constantCodes(1024, 8)}));
+    QCOMPARE(bench.plot()->graph(1)->data()->at(0)->value, double(0.825f) + 4.0);
+    QCOMPARE(bench.plot()->yAxis->range().upper, 8.0);
+
+    bench.offsetAction()->trigger();
+    QCOMPARE(bench.plot()->graph(0)->data()->at(0)->value, double(1.65f));
+    QCOMPARE(bench.plot()->graph(1)->data()->at(0)->value, double(0.825f));
+    QCOMPARE(bench.plot()->yAxis->range().upper, 4.0);
+    QCOMPARE(bench.levelLine()->start->y(), double(1.5f));
+
+    bench.offsetAction()->trigger();
+    QCOMPARE(bench.plot()->graph(1)->data()->at(0)->value, double(0.825f) + 4.0);
+    QCOMPARE(bench.plot()->yAxis->range().upper, 8.0);
+    QCOMPARE(bench.levelLine()->start->y(), double(1.5f) + 4.0);
+    QCOMPARE(bench.sent().size(), 2); // only the channel and trigger choices went out
+}
+
+void TestScopeWidget::triggerPreviewFollowsSliderWithoutSending() {
+    ScopeBench bench;
+    auto* channels = bench.scope->findChild<ChannelControl*>();
+    click(childWithText<QCheckBox>(channels, "Channel 2"));
+    press(channels->findChildren<QRadioButton*>()[1]);
+    bench.capture(analogCapture({constantCodes(2048, 100), constantCodes(1024, 100)}));
+    bench.device.clearWritten();
+
+    emit bench.slider("triggerSlider")->valueChanged(2.0f);
+    QCOMPARE(bench.levelLine()->start->coords(), QPointF(0.0, 2.0 + 4.0));
+    QCOMPARE(bench.levelLine()->end->coords(), QPointF(99.0, 2.0 + 4.0));
+    QCOMPARE(bench.sent().size(), 0);
+}
+
+void TestScopeWidget::averagingShowsBlockMeans() {
+    ScopeBench bench;
+    emit bench.slider("averagingSlider")->valueChanged(2.0f);
+    auto firstValue = [&bench] { return bench.plot()->graph(0)->data()->at(0)->value; };
+
+    bench.capture(analogCapture({constantCodes(0, 8)}));
+    QCOMPARE(firstValue(), 0.0); // no block complete yet: shown as measured
+    bench.capture(analogCapture({constantCodes(2048, 8)}));
+    QCOMPARE(firstValue(), double(1.65f) / 2);
+    QCOMPARE(bench.labelText("Average:"), QStringLiteral("Average:  0.8250 V"));
+    bench.capture(analogCapture({constantCodes(4096, 8)}));
+    QCOMPARE(firstValue(), double(1.65f) / 2); // the last complete block
+    bench.capture(analogCapture({constantCodes(2048, 8)}));
+    QCOMPARE(firstValue(), (double(3.3f) + double(1.65f)) / 2);
+    QCOMPARE(bench.labelText("Average:"), QStringLiteral("Average:  2.4750 V"));
+
+    emit bench.slider("averagingSlider")->valueChanged(0.0f);
+    bench.capture(analogCapture({constantCodes(4095, 8)}));
+    QCOMPARE(firstValue(), double(3.2991943f));
+
+    // Back on: an old block must not be shown again; the next block starts afresh.
+    emit bench.slider("averagingSlider")->valueChanged(2.0f);
+    bench.capture(analogCapture({constantCodes(0, 8)}));
+    QCOMPARE(firstValue(), 0.0);
+    bench.capture(analogCapture({constantCodes(0, 8)}));
+    QCOMPARE(firstValue(), 0.0);
+}
+
+void TestScopeWidget::averagingRestartsWhenChannelsChange() {
+    ScopeBench bench;
+    emit bench.slider("averagingSlider")->valueChanged(2.0f);
+    auto value = [&bench](int graph) { return bench.plot()->graph(graph)->data()->at(0)->value; };
+
+    bench.capture(analogCapture({constantCodes(0, 8)}));
+    bench.capture(analogCapture({constantCodes(4096, 8)}));
+    QCOMPARE(value(0), double(3.3f) / 2);
+
+    // Same number of samples in all, but two channels of four: not the same traces.
+    bench.capture(analogCapture({constantCodes(2048, 4), constantCodes(4096, 4)}));
+    QCOMPARE(value(0), double(1.65f));
+    QCOMPARE(value(1), double(3.3f) + 4.0);
+    bench.capture(analogCapture({constantCodes(0, 4), constantCodes(2048, 4)}));
+    QCOMPARE(value(0), double(1.65f) / 2);
+    QCOMPARE(value(1), (double(3.3f) + double(1.65f)) / 2 + 4.0);
+}
+
+QTEST_MAIN(TestScopeWidget)
+#include "tst_scopewidget.moc"
