@@ -103,7 +103,7 @@ void BM_BareReplot(benchmark::State& state) {
     for (int i = 0; i < fixture.plot->graphCount(); ++i) {
         QCPGraph* graph = bare.addGraph();
         graph->setPen(fixture.plot->graph(i)->pen());
-        graph->data()->set(*fixture.plot->graph(i)->data(), true);
+        graph->data()->set(*fixture.plot->graph(i)->data());
     }
     bare.xAxis->setRange(fixture.plot->xAxis->range());
     bare.yAxis->setRange(fixture.plot->yAxis->range());

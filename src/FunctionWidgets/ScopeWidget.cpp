@@ -67,8 +67,8 @@ QDockWidget* fixedDock(const QString& title, QWidget* content, QWidget* parent) 
 
 } // namespace
 
-ScopeWidget::ScopeWidget(Protocol* protocol, int functionId, DataConverter* converter)
-    : QMainWindow(nullptr), protocol(protocol), functionId(functionId), converter(converter),
+ScopeWidget::ScopeWidget(Protocol* sharedProtocol, int id, DataConverter* scopeConverter)
+    : QMainWindow(nullptr), protocol(sharedProtocol), functionId(id), converter(scopeConverter),
       dataSet(std::make_unique<DataSet>(InitialChannels, InitialSamplingFrequency)), averaging(0) {
     buildMenu();
     buildPlot();
@@ -194,13 +194,13 @@ QDockWidget* ScopeWidget::buildStatusDock() {
     return fixedDock(tr("Status"), content, this);
 }
 
-void ScopeWidget::arrangeDocks(QDockWidget* control, QDockWidget* measurement,
+void ScopeWidget::arrangeDocks(QDockWidget* control, QDockWidget* measurementDock,
                                QDockWidget* status) {
     setDockOptions(dockOptions() | QMainWindow::AllowTabbedDocks | QMainWindow::ForceTabbedDocks);
     setTabPosition(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea, QTabWidget::North);
     addDockWidget(Qt::RightDockWidgetArea, control);
-    tabifyDockWidget(control, measurement);
-    tabifyDockWidget(measurement, status);
+    tabifyDockWidget(control, measurementDock);
+    tabifyDockWidget(measurementDock, status);
     control->raise();
 }
 

@@ -69,7 +69,7 @@ private:
     QDockWidget* buildControlDock();
     QDockWidget* buildMeasurementDock();
     QDockWidget* buildStatusDock();
-    void arrangeDocks(QDockWidget* control, QDockWidget* measurement, QDockWidget* status);
+    void arrangeDocks(QDockWidget* control, QDockWidget* measurementDock, QDockWidget* status);
     void connectControls();
     void connectProtocol();
 
