@@ -1,3 +1,4 @@
+#include "ButtonHit.h"
 #include "CapturePayload.h"
 #include "ChannelControl.h"
 #include "DataConverter.h"
@@ -182,13 +183,10 @@ struct ScopeBench {
     std::unique_ptr<ScopeWidget> scope;
 };
 
-void press(QAbstractButton* button) {
+// Push buttons act on the press.
+void press(QPushButton* button) {
     QTest::mousePress(button, Qt::LeftButton);
     QTest::mouseRelease(button, Qt::LeftButton);
-}
-
-void click(QAbstractButton* button) {
-    QTest::mouseClick(button, Qt::LeftButton);
 }
 
 } // namespace
@@ -388,14 +386,14 @@ void TestScopeWidget::triggerEdges() {
     ScopeBench bench;
     // Falling first, so that the last click always leaves the wanted pair of boxes.
     if (falling) {
-        click(bench.checkBox("Falling edge"));
+        clickButton(bench.checkBox("Falling edge"));
     }
     if (!rising) {
-        click(bench.checkBox("Rising edge"));
+        clickButton(bench.checkBox("Rising edge"));
     }
     if (rising && !falling) {
-        click(bench.checkBox("Falling edge"));
-        click(bench.checkBox("Falling edge"));
+        clickButton(bench.checkBox("Falling edge"));
+        clickButton(bench.checkBox("Falling edge"));
     }
     QCOMPARE(bench.lastSent().code, 'P');
     QCOMPARE(bench.lastSent().value, expected);
@@ -403,10 +401,10 @@ void TestScopeWidget::triggerEdges() {
 
 void TestScopeWidget::autoTriggerSendsCheckState() {
     ScopeBench bench;
-    click(bench.checkBox("Auto trigger"));
+    clickButton(bench.checkBox("Auto trigger"));
     QCOMPARE(bench.lastSent().code, 'M');
     QCOMPARE(bench.lastSent().value, 2u);
-    click(bench.checkBox("Auto trigger"));
+    clickButton(bench.checkBox("Auto trigger"));
     QCOMPARE(bench.lastSent().code, 'M');
     QCOMPARE(bench.lastSent().value, 0u);
     QCOMPARE(bench.sent().size(), 2);
@@ -415,13 +413,13 @@ void TestScopeWidget::autoTriggerSendsCheckState() {
 void TestScopeWidget::channelSelection() {
     ScopeBench bench;
     auto* channels = bench.scope->findChild<ChannelControl*>();
-    click(childWithText<QCheckBox>(channels, "Channel 3"));
+    clickButton(childWithText<QCheckBox>(channels, "Channel 3"));
     QCOMPARE(bench.lastSent().code, 'C');
     QCOMPARE(bench.lastSent().value, 5u);
 
     const auto triggers = channels->findChildren<QRadioButton*>();
     QCOMPARE(triggers.size(), 4);
-    press(triggers[2]);
+    clickButton(triggers[2]);
     QCOMPARE(bench.lastSent().code, 'R');
     QCOMPARE(bench.lastSent().value, 2u);
     QCOMPARE(bench.sent().size(), 2);
@@ -458,7 +456,7 @@ void TestScopeWidget::runCommands() {
         } else if (action == "stop") {
             press(bench.button("Stop"));
         } else {
-            click(bench.checkBox("Single"));
+            clickButton(bench.checkBox("Single"));
         }
     }
     QList<quint32> sent;
@@ -548,9 +546,9 @@ void TestScopeWidget::homeViewAndTriggerLines() {
     bench.converter.setDestMax(supply);
     auto* channelControl = bench.scope->findChild<ChannelControl*>();
     if (channels == 2) {
-        click(childWithText<QCheckBox>(channelControl, "Channel 2"));
+        clickButton(childWithText<QCheckBox>(channelControl, "Channel 2"));
     }
-    press(channelControl->findChildren<QRadioButton*>()[triggerRow]);
+    clickButton(channelControl->findChildren<QRadioButton*>()[triggerRow]);
     if (!offsets) {
         bench.offsetAction()->trigger();
     }
@@ -614,7 +612,7 @@ void TestScopeWidget::statistics() {
 
     ScopeBench bench;
     // A second channel must not disturb the first one's statistics.
-    click(childWithText<QCheckBox>(bench.scope->findChild<ChannelControl*>(), "Channel 2"));
+    clickButton(childWithText<QCheckBox>(bench.scope->findChild<ChannelControl*>(), "Channel 2"));
     QSignalSpy averages(bench.scope.get(), &ScopeWidget::yieldAverageVoltage);
     bench.capture(analogCapture({codes, constantCodes(4096, codes.size())}));
 
@@ -641,7 +639,7 @@ void TestScopeWidget::captureForAnotherFunctionChangesNothing() {
 
 void TestScopeWidget::singleShotCaptureStopsTheLight() {
     ScopeBench bench;
-    click(bench.checkBox("Single"));
+    clickButton(bench.checkBox("Single"));
     press(bench.button("Start"));
     QCOMPARE(lightText(bench.scope.get()), QStringLiteral("Waiting"));
     bench.capture(analogCapture({constantCodes(2048, 16)}));
@@ -650,7 +648,7 @@ void TestScopeWidget::singleShotCaptureStopsTheLight() {
 
     // Stopped now: toggling "Single" sends nothing, and a stray capture pings the light.
     bench.device.clearWritten();
-    click(bench.checkBox("Single"));
+    clickButton(bench.checkBox("Single"));
     QCOMPARE(bench.sent().size(), 0);
     bench.capture(analogCapture({constantCodes(2048, 16)}));
     QCOMPARE(lightText(bench.scope.get()), QStringLiteral("Running"));
@@ -659,7 +657,7 @@ void TestScopeWidget::singleShotCaptureStopsTheLight() {
 
 void TestScopeWidget::rejectedPayloadOnlyPingsTheLight() {
     ScopeBench bench;
-    click(childWithText<QCheckBox>(bench.scope->findChild<ChannelControl*>(), "Channel 2"));
+    clickButton(childWithText<QCheckBox>(bench.scope->findChild<ChannelControl*>(), "Channel 2"));
     bench.capture(analogCapture({constantCodes(2048, 32), constantCodes(1024, 32)}));
     QTRY_COMPARE_WITH_TIMEOUT(lightText(bench.scope.get()), QStringLiteral("Stopped"), 5000);
 
@@ -721,8 +719,8 @@ void TestScopeWidget::capturesWithoutVoltagesSkipStatistics() {
 void TestScopeWidget::switchingOffsetsRestacksTraces() {
     ScopeBench bench;
     auto* channels = bench.scope->findChild<ChannelControl*>();
-    click(childWithText<QCheckBox>(channels, "Channel 2"));
-    press(channels->findChildren<QRadioButton*>()[1]);
+    clickButton(childWithText<QCheckBox>(channels, "Channel 2"));
+    clickButton(channels->findChildren<QRadioButton*>()[1]);
     bench.capture(analogCapture({constantCodes(2048, 8), constantCodes(1024, 8)}));
     QCOMPARE(bench.plot()->graph(1)->data()->at(0)->value, double(0.825f) + 4.0);
     QCOMPARE(bench.plot()->yAxis->range().upper, 8.0);
@@ -743,8 +741,8 @@ void TestScopeWidget::switchingOffsetsRestacksTraces() {
 void TestScopeWidget::triggerPreviewFollowsSliderWithoutSending() {
     ScopeBench bench;
     auto* channels = bench.scope->findChild<ChannelControl*>();
-    click(childWithText<QCheckBox>(channels, "Channel 2"));
-    press(channels->findChildren<QRadioButton*>()[1]);
+    clickButton(childWithText<QCheckBox>(channels, "Channel 2"));
+    clickButton(channels->findChildren<QRadioButton*>()[1]);
     bench.capture(analogCapture({constantCodes(2048, 100), constantCodes(1024, 100)}));
     bench.device.clearWritten();
 
