@@ -4,6 +4,7 @@
 #include "Application.h"
 #include "BoardHardware.h"
 #include "ButtonHit.h"
+#include "ExtendedPlot.h"
 #include "FrequencyControl.h"
 #include "ProtocolCodes.h"
 #include "RunningIcon.h"
@@ -207,7 +208,7 @@ void TestScopeEndToEnd::capturesFollowTheGeneratorAndTheSettings() {
     QCOMPARE(lightText(), QStringLiteral("Running"));
     QCOMPARE(labelStartingWith("Samples:")->text(),
              QStringLiteral("Samples: %1").arg(RequestedSamples));
-    auto* plot = scope->findChild<QCustomPlot*>();
+    auto* plot = scope->findChild<ExtendedPlot*>();
     QCOMPARE(plot->graph(0)->dataCount(), RequestedSamples);
     QVERIFY(qAbs(plot->xAxis->range().upper - RequestedSamples / (realRate / 1000.0)) < 0.01);
 

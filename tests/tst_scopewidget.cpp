@@ -263,7 +263,7 @@ void TestScopeWidget::windowLayout() {
     QCOMPARE(bench.slider("averagingSlider")->getValue(), 0.0f);
     QCOMPARE(bench.sampleRate()->getValue(), 1000.0f);
     QCOMPARE(scope->findChild<ChannelControl*>()->getActiveChannelMask(), 1u);
-    for (const QString& text : {"Start", "Stop", "Reset Zoom", "Show recording", "Show spectrum"}) {
+    for (const char* text : {"Start", "Stop", "Reset Zoom", "Show recording", "Show spectrum"}) {
         bench.button(text);
     }
     QCOMPARE(bench.labelText("Samples:"), QStringLiteral("Samples: ?"));
@@ -729,12 +729,12 @@ void TestScopeWidget::switchingOffsetsRestacksTraces() {
     QCOMPARE(bench.plot()->graph(0)->data()->at(0)->value, double(1.65f));
     QCOMPARE(bench.plot()->graph(1)->data()->at(0)->value, double(0.825f));
     QCOMPARE(bench.plot()->yAxis->range().upper, 4.0);
-    QCOMPARE(bench.levelLine()->start->y(), double(1.5f));
+    QCOMPARE(bench.levelLine()->start->coords().y(), double(1.5f));
 
     bench.offsetAction()->trigger();
     QCOMPARE(bench.plot()->graph(1)->data()->at(0)->value, double(0.825f) + 4.0);
     QCOMPARE(bench.plot()->yAxis->range().upper, 8.0);
-    QCOMPARE(bench.levelLine()->start->y(), double(1.5f) + 4.0);
+    QCOMPARE(bench.levelLine()->start->coords().y(), double(1.5f) + 4.0);
     QCOMPARE(bench.sent().size(), 2); // only the channel and trigger choices went out
 }
 
