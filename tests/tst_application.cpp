@@ -42,6 +42,17 @@ QByteArray query(unsigned char item) {
     return commandFrame(Command::Device::GetItem, FunctionId::Device, item);
 }
 
+// What the instrument windows send on every reconnection, before the name query: the
+// oscilloscope's trigger level (1.5 V), position (15 %), sample rate (1 kHz), edges (rising) and
+// channels (channel 1), all at their defaults.
+QByteArray instrumentSettings() {
+    return commandFrame(Command::Scope::TriggerLevel, FunctionId::Scope, 1861) +
+           commandFrame(Command::Scope::TriggerPosition, FunctionId::Scope, 150) +
+           commandFrame(Command::Scope::SampleRate, FunctionId::Scope, 0x03E8) +
+           commandFrame(Command::Scope::TriggerEdges, FunctionId::Scope, 1) +
+           commandFrame(Command::Scope::Channels, FunctionId::Scope, 1);
+}
+
 double processCpuSeconds() {
     timespec now{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
@@ -132,7 +143,8 @@ private:
     QStringList enabledInstruments() const;
     void selectPort(const QString& name);
     void triggerAction(const QString& text);
-    // Presses "Connect" on the board's port and checks that the name query comes first.
+    // Presses "Connect" on the board's port and checks that the instruments' settings and then
+    // the name query go out.
     void connectBoard(PseudoTerminal& board);
     // Plays the board's side of the identification after the name query was read.
     void answerIdentification(PseudoTerminal& board, const QByteArray& name,
@@ -199,7 +211,8 @@ void ApplicationTest::selectPort(const QString& name) {
 void ApplicationTest::connectBoard(PseudoTerminal& terminal) {
     selectPort(terminal.portName());
     press(button("Connect"));
-    QCOMPARE(terminal.read(Frame::CommandSize), query(Command::Query::TargetName));
+    const QByteArray expected = instrumentSettings() + query(Command::Query::TargetName);
+    QCOMPARE(terminal.read(expected.size()), expected);
 }
 
 void ApplicationTest::answerIdentification(PseudoTerminal& terminal, const QByteArray& name,
@@ -387,9 +400,10 @@ void ApplicationTest::enterBootloaderAndNextConfiguration() {
                                          "Configuration: default"}));
 
     STEP(press(button("Next configuration")));
-    QCOMPARE(board->read(2 * Frame::CommandSize),
-             commandFrame(Command::Device::NextConfiguration, FunctionId::Device, 0) +
-                 query(Command::Query::TargetName));
+    const QByteArray switched =
+        commandFrame(Command::Device::NextConfiguration, FunctionId::Device, 0) +
+        instrumentSettings() + query(Command::Query::TargetName);
+    QCOMPARE(board->read(switched.size()), switched);
     STEP(answerIdentification(*board, "stm32f303re_nucleo", "generator", 0x20));
     QTRY_COMPARE(statusTexts().at(2), QString("Configuration: generator"));
     QTRY_COMPARE(enabledInstruments(), QStringList{"Generator"});
