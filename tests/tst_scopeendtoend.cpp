@@ -32,6 +32,8 @@ namespace {
 
 constexpr int BoardTimeoutMs = 10000;
 constexpr int ProgramStartMs = 10000;
+constexpr int QuietMs = 1000;
+constexpr int MaximumQuietChecks = 10;
 
 // The generator makes a 500 Hz sine from 0.825 V to 2.475 V, which the board wires to channel 1.
 constexpr double FullScale = 3.3;
@@ -222,13 +224,21 @@ void TestScopeEndToEnd::capturesFollowTheGeneratorAndTheSettings() {
 
     // "Single" from a stopped scope: exactly one capture, then the light goes out.
     press(childWithText<QPushButton>(scope, "Stop"));
-    QTest::qWait(1000); // a capture already on its way may still arrive
+    // A capture already on its way may still arrive; wait for a second without any.
+    for (int quietChecks = 0; quietChecks < MaximumQuietChecks; ++quietChecks) {
+        averages.clear();
+        QTest::qWait(QuietMs);
+        if (averages.isEmpty()) {
+            break;
+        }
+    }
+    QVERIFY(averages.isEmpty());
     clickButton(childWithText<QCheckBox>(scope, "Single"));
     averages.clear();
     press(childWithText<QPushButton>(scope, "Start"));
     QTRY_COMPARE_WITH_TIMEOUT(averages.size(), 1, BoardTimeoutMs);
     QTRY_COMPARE_WITH_TIMEOUT(lightText(), QStringLiteral("Stopped"), BoardTimeoutMs);
-    QTest::qWait(1000);
+    QTest::qWait(QuietMs);
     QCOMPARE(averages.size(), 1);
 }
 

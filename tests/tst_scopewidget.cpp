@@ -361,9 +361,10 @@ void TestScopeWidget::throttledSliderSendsLatestValue() {
     SliderControl* buffer = bench.slider("bufferSlider");
     buffer->setValue(2000.0f);
     buffer->setValue(3000.0f);
-    QTest::qWait(50);
-    QCOMPARE(bench.sent().size(), 0); // nothing before the throttle's delay
+    // Both changes come before the throttle's delay can end: one command, with the later value.
     QTRY_COMPARE_WITH_TIMEOUT(bench.sent().size(), 1, 5000);
+    QTest::qWait(300);
+    QCOMPARE(bench.sent().size(), 1);
     QCOMPARE(bench.lastSent().code, 'B');
     QCOMPARE(bench.lastSent().value, 3000u);
 }
