@@ -6,14 +6,19 @@
 #include "DataStream.h"
 #include "ExtendedPlot.h"
 #include "FrequencyControl.h"
+#include "LiveJSScript.h"
 #include "Protocol.h"
 #include "ProtocolCodes.h"
+#include "RecordWidget.h"
 #include "RunningIcon.h"
 #include "SliderControl.h"
+#include "SpectralAnalysisWidget.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDebug>
 #include <QDockWidget>
+#include <QFileDialog>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -46,6 +51,10 @@ constexpr int ControlColumns = 2;
 constexpr int StatisticsFieldWidth = 7;
 constexpr int StatisticsDecimals = 4;
 constexpr int ImpedanceDigits = 6;
+// The average voltage recorder follows the last 5 captures.
+constexpr double RecorderWindow = 5.0;
+constexpr int ResultNameColumn = 0;
+constexpr int ResultValueColumn = 1;
 
 // Commands carry volts and counts rounded half up in single precision, as the board expects.
 unsigned int roundHalfUp(float value) {
@@ -69,7 +78,13 @@ QDockWidget* fixedDock(const QString& title, QWidget* content, QWidget* parent) 
 
 ScopeWidget::ScopeWidget(Protocol* sharedProtocol, int id, DataConverter* scopeConverter)
     : QMainWindow(nullptr), protocol(sharedProtocol), functionId(id), converter(scopeConverter),
-      dataSet(std::make_unique<DataSet>(InitialChannels, InitialSamplingFrequency)), averaging(0) {
+      dataSet(std::make_unique<DataSet>(InitialChannels, InitialSamplingFrequency)), averaging(0),
+      recorder(std::make_unique<RecordWidget>(tr("Average voltage - oscilloscope"), tr("Voltage"),
+                                              true, RecorderWindow)),
+      spectrum(std::make_unique<SpectralAnalysisWidget>()),
+      dataSetValue(engine.newQObject(dataSet.get())) {
+    recorder->setWindowTitle(tr("Average Voltage"));
+    spectrum->setWindowTitle(tr("Oscilloscope Spectrum"));
     buildMenu();
     buildPlot();
     arrangeDocks(buildControlDock(), buildMeasurementDock(), buildStatusDock());
@@ -84,7 +99,8 @@ void ScopeWidget::buildMenu() {
     offsetAction = settings->addAction(tr("Offset channels"));
     offsetAction->setCheckable(true);
     offsetAction->setChecked(true);
-    settings->addAction(tr("Set JS script"))->setObjectName("scriptAction");
+    scriptAction = settings->addAction(tr("Set JS script"));
+    scriptAction->setObjectName("scriptAction");
 }
 
 void ScopeWidget::buildPlot() {
@@ -171,16 +187,19 @@ QDockWidget* ScopeWidget::buildMeasurementDock() {
     averagingSlider->setObjectName("averagingSlider");
     column->addWidget(averagingSlider);
 
-    column->addWidget(new QPushButton(tr("Show recording")));
-    column->addWidget(new QPushButton(tr("Show spectrum")));
-    column->addWidget(new QCheckBox(tr("Enable JS")));
+    showRecordingButton = new QPushButton(tr("Show recording"));
+    showSpectrumButton = new QPushButton(tr("Show spectrum"));
+    scriptBox = new QCheckBox(tr("Enable JS"));
+    column->addWidget(showRecordingButton);
+    column->addWidget(showSpectrumButton);
+    column->addWidget(scriptBox);
 
-    auto* results = new QTableWidget(0, 2);
-    results->setObjectName("scriptResults");
-    results->horizontalHeader()->hide();
-    results->verticalHeader()->hide();
-    results->horizontalHeader()->setStretchLastSection(true);
-    column->addWidget(results);
+    scriptResults = new QTableWidget(0, 2);
+    scriptResults->setObjectName("scriptResults");
+    scriptResults->horizontalHeader()->hide();
+    scriptResults->verticalHeader()->hide();
+    scriptResults->horizontalHeader()->setStretchLastSection(true);
+    column->addWidget(scriptResults);
     column->addStretch();
 
     return fixedDock(tr("Measurement"), content, this);
@@ -237,6 +256,13 @@ void ScopeWidget::connectControls() {
     connect(resetZoomButton, &QPushButton::pressed, plot, &ExtendedPlot::resetZoomAndReplot);
 
     connect(offsetAction, &QAction::toggled, this, &ScopeWidget::setChannelOffset);
+    connect(scriptAction, &QAction::triggered, this, &ScopeWidget::openJSFile);
+
+    connect(this, &ScopeWidget::yieldAverageVoltage, recorder.get(),
+            QOverload<float>::of(&RecordWidget::record));
+    connect(showRecordingButton, &QPushButton::pressed, recorder.get(), &RecordWidget::show);
+    connect(showSpectrumButton, &QPushButton::pressed, spectrum.get(),
+            &SpectralAnalysisWidget::show);
 }
 
 void ScopeWidget::connectProtocol() {
@@ -379,6 +405,8 @@ void ScopeWidget::displayData() {
     plot->replot();
 
     showStatistics();
+    showSpectrum();
+    runScript();
 }
 
 void ScopeWidget::advanceRunIndicator() {
@@ -408,10 +436,19 @@ void ScopeWidget::drawLevelLine(double level) {
     triggerLevelLine->end->setCoords(levelLineEnd, height);
 }
 
-void ScopeWidget::showStatistics() {
+// The first stream when it holds voltages; digital or empty streams have none to measure.
+DataStream* ScopeWidget::firstAnalogStream() const {
     DataStream* first = dataSet->getData(0);
     if (first == nullptr || first->getType() != DataStream::Double ||
         first->getDouble()->isEmpty()) {
+        return nullptr;
+    }
+    return first;
+}
+
+void ScopeWidget::showStatistics() {
+    DataStream* first = firstAnalogStream();
+    if (first == nullptr) {
         return;
     }
     measurement.input(first->getDouble());
@@ -422,6 +459,64 @@ void ScopeWidget::showStatistics() {
     minLabel->setText(statisticsText(tr("Min: %1 V"), measurement.min - offset));
     noiseLabel->setText(statisticsText(tr("Noise: %1 V"), measurement.noise));
     emit yieldAverageVoltage(static_cast<float>(average));
+}
+
+// The spectrum window gets every capture, shown or not, with the channel's mean as its DC level.
+void ScopeWidget::showSpectrum() {
+    DataStream* first = firstAnalogStream();
+    if (first == nullptr) {
+        return;
+    }
+    const QVector<double>& samples = *first->getDouble();
+    spectrum->input(samples.constData(), samples.size(), measurement.average,
+                    sampleRateControl->getValue());
+}
+
+void ScopeWidget::runScript() {
+    if (!scriptBox->isChecked() || !script) {
+        return;
+    }
+    showScriptResult(script->call({dataSetValue}));
+}
+
+// An array of {name, value} objects fills the table; an error is logged and anything else
+// leaves the table as it was.
+void ScopeWidget::showScriptResult(const QJSValue& result) {
+    if (result.isError()) {
+        qDebug().noquote() << "Uncaught exception at line"
+                           << result.property(QStringLiteral("lineNumber")).toInt() << ":"
+                           << result.toString();
+        return;
+    }
+    if (!result.isArray()) {
+        return;
+    }
+    const int rows = qMax(result.property(QStringLiteral("length")).toInt(), 0);
+    scriptResults->setRowCount(rows);
+    for (int row = 0; row < rows; ++row) {
+        const QJSValue element = result.property(static_cast<quint32>(row));
+        setResultCell(row, ResultNameColumn, element.property(QStringLiteral("name")).toString());
+        setResultCell(row, ResultValueColumn, element.property(QStringLiteral("value")).toString());
+    }
+}
+
+void ScopeWidget::setResultCell(int row, int column, const QString& text) {
+    QTableWidgetItem* cell = scriptResults->item(row, column);
+    if (cell == nullptr) {
+        scriptResults->setItem(row, column, new QTableWidgetItem(text));
+        return;
+    }
+    cell->setText(text);
+}
+
+void ScopeWidget::openJSFile() {
+    const QString fileName =
+        QFileDialog::getOpenFileName(this, tr("Open Script"), QString(), tr("Script Files (*.js)"));
+    if (fileName.isEmpty()) {
+        return;
+    }
+    script.reset();
+    script = std::make_unique<LiveJSScript>(&engine, fileName);
 }
 
 void ScopeWidget::repaintTrigger(float value) {

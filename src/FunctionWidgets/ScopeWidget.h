@@ -4,6 +4,8 @@
 #include "DataAveraging.h"
 #include "SignalMeasurement.h"
 
+#include <QJSEngine>
+#include <QJSValue>
 #include <QMainWindow>
 #include <QVector>
 
@@ -13,8 +15,10 @@
 class ChannelControl;
 class DataConverter;
 class DataSet;
+class DataStream;
 class ExtendedPlot;
 class FrequencyControl;
+class LiveJSScript;
 class Protocol;
 class QAction;
 class QCheckBox;
@@ -22,9 +26,12 @@ class QCPItemLine;
 class QDockWidget;
 class QLabel;
 class QPushButton;
+class QTableWidget;
 class QWidget;
+class RecordWidget;
 class RunningIcon;
 class SliderControl;
+class SpectralAnalysisWidget;
 
 // The oscilloscope window: configures the board's acquisition, starts and stops it, and shows
 // every capture with its trigger marks and the statistics of the first channel.
@@ -62,6 +69,7 @@ private slots:
     void repaintTrigger(float value);
     void configureAveraging(float value);
     void setChannelOffset(bool value);
+    void openJSFile();
 
 private:
     void buildMenu();
@@ -79,7 +87,12 @@ private:
     void restartAveraging();
     void drawTriggerLines(int samples, float fs, double top);
     void drawLevelLine(double level);
+    DataStream* firstAnalogStream() const;
     void showStatistics();
+    void showSpectrum();
+    void runScript();
+    void showScriptResult(const QJSValue& result);
+    void setResultCell(int row, int column, const QString& text);
     void showRealSampleRate(quint32 divisor);
     void showInputImpedance(quint32 ohms);
 
@@ -102,6 +115,13 @@ private:
     int committedCaptures = 0;
     bool averageReady = false;
 
+    // The secondary windows are top-level and only hidden when closed.
+    std::unique_ptr<RecordWidget> recorder;
+    std::unique_ptr<SpectralAnalysisWidget> spectrum;
+    QJSEngine engine;
+    QJSValue dataSetValue;
+    std::unique_ptr<LiveJSScript> script;
+
     ExtendedPlot* plot = nullptr;
     QCPItemLine* triggerLevelLine = nullptr;
     QCPItemLine* triggerPositionLine = nullptr;
@@ -120,6 +140,11 @@ private:
     QPushButton* startButton = nullptr;
     QPushButton* stopButton = nullptr;
     QPushButton* resetZoomButton = nullptr;
+    QPushButton* showRecordingButton = nullptr;
+    QPushButton* showSpectrumButton = nullptr;
+    QCheckBox* scriptBox = nullptr;
+    QTableWidget* scriptResults = nullptr;
+    QAction* scriptAction = nullptr;
     RunningIcon* runningIcon = nullptr;
 
     QLabel* samplesLabel = nullptr;

@@ -2,6 +2,7 @@
 #define WIDGETFINDER_H
 
 #include <QAction>
+#include <QCheckBox>
 #include <QList>
 #include <QMenu>
 #include <QPushButton>
@@ -31,6 +32,16 @@ inline bool press(const QWidget* window, const QString& text) {
     QTest::mousePress(found, Qt::LeftButton);
     QTest::mouseRelease(found, Qt::LeftButton);
     return true;
+}
+
+inline QCheckBox* checkBox(const QWidget* window, const QString& text) {
+    const QList<QCheckBox*> boxes = window->findChildren<QCheckBox*>();
+    for (QCheckBox* candidate : boxes) {
+        if (candidate->text() == text) {
+            return candidate;
+        }
+    }
+    return nullptr;
 }
 
 // An entry of a menu or of one of its submenus.
