@@ -12,6 +12,7 @@
 #include "ProtocolCodes.h"
 #include "PulseCounterWidget.h"
 #include "ScopeWidget.h"
+#include "SimulatedBoardDevice.h"
 #include "StatusWidget.h"
 #include "Version.h"
 #include "VoltmeterWidget.h"
@@ -53,6 +54,9 @@ const char* const LogoImage = ":/img/norlen_logo_tiny_en.png";
 const char* const NotConnectedMessage =
     "No device connected. You won't be able to receive any data.";
 const char* const OpenFailedMessage = "Unable to connect to COM port:\n";
+const char* const SimulatedBoardEntry = "Simulated board";
+// Marks the simulated board's entry, so that no system port of the same name is taken for it.
+constexpr int SimulatedEntryRole = Qt::UserRole;
 
 void showMessage(const QString& text) {
     QMessageBox box;
@@ -68,8 +72,8 @@ bool meansPortLost(QSerialPort::SerialPortError error) {
 } // namespace
 
 Application::Application()
-    : nextButtonId(1), buttonGroup(nullptr), serialPort(nullptr), connected(false),
-      logoLabel(nullptr) {
+    : nextButtonId(1), buttonGroup(nullptr), serialPort(nullptr), simulatedBoard(nullptr),
+      connected(false), logoLabel(nullptr) {
     qmlRegisterAnonymousType<DataSet>(ScriptTypesUri, ScriptTypesVersion);
     qmlRegisterAnonymousType<DataStream>(ScriptTypesUri, ScriptTypesVersion);
 
@@ -206,7 +210,7 @@ void Application::quit() {
     delete voltmeterWidget;
     voltmeterWidget = nullptr;
     // Released through disconnectPort() so that the protocol never keeps a destroyed device.
-    if (serialPort)
+    if (serialPort || simulatedBoard)
         disconnectPort();
     QCoreApplication::quit();
 }
@@ -215,6 +219,8 @@ void Application::refreshPorts() {
     portList->clear();
     for (const QSerialPortInfo& port : QSerialPortInfo::availablePorts())
         portList->addItem(port.portName());
+    auto* simulated = new QListWidgetItem(SimulatedBoardEntry, portList);
+    simulated->setData(SimulatedEntryRole, true);
 }
 
 void Application::connectPort() {
@@ -222,10 +228,14 @@ void Application::connectPort() {
     if (!item)
         return;
     const QString portName = item->text();
-    if (serialPort)
+    if (serialPort || simulatedBoard)
         disconnectPort();
 
     qDebug().noquote() << "Port open: " + portName;
+    if (item->data(SimulatedEntryRole).toBool()) {
+        connectSimulatedBoard();
+        return;
+    }
     serialPort = new QSerialPort(portName);
     if (!serialPort->open(QIODevice::ReadWrite)) {
         qDebug().noquote() << serialPort->errorString();
@@ -251,16 +261,32 @@ void Application::connectPort() {
         std::fflush(stdout);
     }
 
-    protocol->setDevice(serialPort);
+    attachDevice(serialPort);
+    connect(serialPort, &QSerialPort::errorOccurred, this, &Application::portErrorOccurred);
+}
+
+// Each connection switches on a fresh board, which has sent nothing before it was opened: there
+// is nothing to throw away or clear, and its greeting reaches standard output as device text.
+void Application::connectSimulatedBoard() {
+    simulatedBoard = new SimulatedBoardDevice();
+    simulatedBoard->open(QIODevice::ReadWrite);
+    std::printf("Dummy data: 0\n");
+    std::fflush(stdout);
+    attachDevice(simulatedBoard);
+}
+
+void Application::attachDevice(QIODevice* device) {
+    protocol->setDevice(device);
     statusWidget->deviceConnected();
     connected = true;
-    connect(serialPort, &QSerialPort::readyRead, this, &Application::readPort);
-    connect(serialPort, &QSerialPort::errorOccurred, this, &Application::portErrorOccurred);
+    connect(device, &QIODevice::readyRead, this, &Application::readPort);
 }
 
 void Application::disconnectPort() {
     delete serialPort;
     serialPort = nullptr;
+    delete simulatedBoard;
+    simulatedBoard = nullptr;
     protocol->setDevice(nullptr);
     statusWidget->deviceDisconnected();
     connected = false;

@@ -25,6 +25,7 @@ class QMenu;
 class QPushButton;
 class QVBoxLayout;
 class ScopeWidget;
+class SimulatedBoardDevice;
 class StatusWidget;
 class VoltmeterWidget;
 
@@ -54,6 +55,8 @@ private slots:
 private:
     void addFunctionWidget(QWidget* widget, QString name, int functionId);
     void releaseLostPort(QSerialPort* lostPort);
+    void connectSimulatedBoard();
+    void attachDevice(QIODevice* device);
 
     QPixmap logo;
     QAction* exitAction;
@@ -90,6 +93,8 @@ private:
     QVector<QPointer<QWidget>> functionWidgets;
     QVector<int> functionIds;
     QSerialPort* serialPort;
+    // The entry after the system's ports: a board simulated in-process, used like a port.
+    SimulatedBoardDevice* simulatedBoard;
     Protocol* protocol;
     DataConverter* scopeConverter;
     bool connected;

@@ -241,6 +241,7 @@ void ApplicationTest::refreshListsTheSystemsPorts() {
     QStringList expected;
     for (const QSerialPortInfo& port : QSerialPortInfo::availablePorts())
         expected.append(port.portName());
+    expected.append("Simulated board");
     QStringList listed;
     for (int row = 0; row < portList()->count(); ++row)
         listed.append(portList()->item(row)->text());

@@ -1,0 +1,212 @@
+#include "Application.h"
+#include "MessageBoxCatcher.h"
+#include "StatusWidget.h"
+#include "StdoutCapture.h"
+
+#include <QLabel>
+#include <QLayout>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QSerialPortInfo>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QString SimulatedBoardEntry = "Simulated board";
+const QStringList InstrumentCaptions = {"Oscilloscope", "Generator",  "PWM output",
+                                        "PWM input",    "Volt meter", "Pulse counter"};
+const QStringList AnalogInstruments = {"Oscilloscope", "Generator", "Volt meter"};
+const QStringList TimerInstruments = {"PWM output", "PWM input", "Pulse counter"};
+constexpr int StartTimeout = 10000;
+constexpr int ExchangeTimeout = 20000;
+
+void press(QAbstractButton* button) {
+    QVERIFY(button);
+    QTest::mousePress(button, Qt::LeftButton);
+    QTest::mouseRelease(button, Qt::LeftButton);
+}
+
+} // namespace
+
+#define STEP(call)                                                                                 \
+    do {                                                                                           \
+        call;                                                                                      \
+        if (QTest::currentTestFailed())                                                            \
+            return;                                                                                \
+    } while (false)
+
+// The main window with the simulated board: picked from the port list and run in-process, or
+// served by the standalone program on a pseudo-terminal and opened through the real serial port.
+class TestViewerSimulatedBoard : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void simulatedBoardFollowsTheSystemsPorts();
+    void mainWindowWorksWithTheBoard_data();
+    void mainWindowWorksWithTheBoard();
+    void simulatedBoardConnectsWithoutAWarning();
+    void everyConnectSwitchesOnAFreshBoard();
+
+private:
+    QPushButton* button(const QString& caption) const;
+    QListWidget* portList() const;
+    QStringList statusTexts() const;
+    QStringList enabledInstruments() const;
+    void selectBoard(bool throughTerminal);
+    void startTerminalProgram();
+
+    std::unique_ptr<Application> window;
+    QProcess program;
+};
+
+void TestViewerSimulatedBoard::init() {
+    window = std::make_unique<Application>();
+    window->show();
+}
+
+void TestViewerSimulatedBoard::cleanup() {
+    window.reset();
+    if (program.state() != QProcess::NotRunning) {
+        program.terminate();
+        QVERIFY(program.waitForFinished(StartTimeout));
+        QCOMPARE(program.exitCode(), 0);
+    }
+}
+
+QPushButton* TestViewerSimulatedBoard::button(const QString& caption) const {
+    for (QPushButton* candidate : window->findChildren<QPushButton*>()) {
+        if (candidate->text() == caption)
+            return candidate;
+    }
+    return nullptr;
+}
+
+QListWidget* TestViewerSimulatedBoard::portList() const {
+    return window->findChild<QListWidget*>();
+}
+
+QStringList TestViewerSimulatedBoard::statusTexts() const {
+    const QWidget* panel = window->findChild<StatusWidget*>();
+    QStringList texts;
+    for (int i = 0; i < panel->layout()->count(); ++i) {
+        if (const auto* label = qobject_cast<QLabel*>(panel->layout()->itemAt(i)->widget()))
+            texts.append(label->text());
+    }
+    return texts;
+}
+
+QStringList TestViewerSimulatedBoard::enabledInstruments() const {
+    QStringList enabled;
+    for (const QString& caption : InstrumentCaptions) {
+        if (button(caption)->isEnabled())
+            enabled.append(caption);
+    }
+    return enabled;
+}
+
+void TestViewerSimulatedBoard::startTerminalProgram() {
+    program.start(KELVRA_BOARD_SIMULATOR_PROGRAM, QStringList());
+    QVERIFY(program.waitForStarted(StartTimeout));
+    QTRY_VERIFY_WITH_TIMEOUT(program.canReadLine(), StartTimeout);
+}
+
+// The in-process board is the list's own last entry; the program's terminal is not a port the
+// system lists, so it is added by its path.
+void TestViewerSimulatedBoard::selectBoard(bool throughTerminal) {
+    if (throughTerminal) {
+        STEP(startTerminalProgram());
+        portList()->addItem(QString::fromLocal8Bit(program.readLine()).trimmed());
+    }
+    portList()->setCurrentRow(portList()->count() - 1);
+    if (!throughTerminal)
+        QCOMPARE(portList()->currentItem()->text(), SimulatedBoardEntry);
+}
+
+void TestViewerSimulatedBoard::simulatedBoardFollowsTheSystemsPorts() {
+    QStringList expected;
+    for (const QSerialPortInfo& port : QSerialPortInfo::availablePorts())
+        expected.append(port.portName());
+    expected.append(SimulatedBoardEntry);
+    for (int refresh = 0; refresh < 2; ++refresh) {
+        QStringList listed;
+        for (int row = 0; row < portList()->count(); ++row)
+            listed.append(portList()->item(row)->text());
+        QCOMPARE(listed, expected);
+        QVERIFY(!portList()->currentItem());
+        press(button("Refresh"));
+    }
+}
+
+void TestViewerSimulatedBoard::mainWindowWorksWithTheBoard_data() {
+    QTest::addColumn<bool>("throughTerminal");
+    QTest::newRow("in-process") << false;
+    QTest::newRow("pseudo-terminal program") << true;
+}
+
+void TestViewerSimulatedBoard::mainWindowWorksWithTheBoard() {
+    QFETCH(bool, throughTerminal);
+    STEP(selectBoard(throughTerminal));
+
+    StdoutCapture output;
+    STEP(press(button("Connect")));
+    QTRY_COMPARE_WITH_TIMEOUT(
+        statusTexts(),
+        QStringList({"Device connected", "Device: simulated_board", "Configuration: default"}),
+        ExchangeTimeout);
+    QCOMPARE(enabledInstruments(), InstrumentCaptions);
+
+    STEP(press(button("Next configuration")));
+    QTRY_COMPARE_WITH_TIMEOUT(statusTexts().at(2), QString("Configuration: analog_only"),
+                              ExchangeTimeout);
+    QTRY_COMPARE_WITH_TIMEOUT(enabledInstruments(), AnalogInstruments, ExchangeTimeout);
+    STEP(press(button("Next configuration")));
+    QTRY_COMPARE_WITH_TIMEOUT(enabledInstruments(), TimerInstruments, ExchangeTimeout);
+
+    STEP(press(button("Enter bootloader")));
+    QTRY_VERIFY_WITH_TIMEOUT(output.flushedText().contains("no bootloader"), ExchangeTimeout);
+
+    STEP(press(button("Disconnect")));
+    QCOMPARE(statusTexts().first(), QString("Device not connected"));
+    const QByteArray printed = output.restore();
+    QVERIFY2(printed.contains("Dummy data: "), printed);
+    // The in-process board greets the viewer; the program's greeting was sent before the
+    // viewer opened the terminal, and is thrown away as a real board's would be.
+    QCOMPARE(printed.contains("simulated_board ready"), !throughTerminal);
+}
+
+void TestViewerSimulatedBoard::simulatedBoardConnectsWithoutAWarning() {
+    STEP(selectBoard(false));
+    STEP(press(button("Connect")));
+    MessageBoxCatcher boxes;
+    STEP(press(button("Oscilloscope")));
+    QVERIFY(boxes.texts().isEmpty());
+    STEP(press(button("Disconnect")));
+    STEP(press(button("Oscilloscope")));
+    QCOMPARE(boxes.texts(),
+             QStringList("No device connected. You won't be able to receive any data."));
+}
+
+void TestViewerSimulatedBoard::everyConnectSwitchesOnAFreshBoard() {
+    STEP(selectBoard(false));
+    STEP(press(button("Connect")));
+    QTRY_COMPARE_WITH_TIMEOUT(statusTexts().at(1), QString("Device: simulated_board"),
+                              ExchangeTimeout);
+    STEP(press(button("Next configuration")));
+    QTRY_COMPARE_WITH_TIMEOUT(statusTexts().at(2), QString("Configuration: analog_only"),
+                              ExchangeTimeout);
+
+    // Connecting again, without a disconnect, replaces the board by a new one.
+    STEP(press(button("Connect")));
+    QTRY_COMPARE_WITH_TIMEOUT(statusTexts().at(2), QString("Configuration: default"),
+                              ExchangeTimeout);
+    QTRY_COMPARE_WITH_TIMEOUT(enabledInstruments(), InstrumentCaptions, ExchangeTimeout);
+}
+
+QTEST_MAIN(TestViewerSimulatedBoard)
+#include "tst_viewersimulatedboard.moc"
