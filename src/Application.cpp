@@ -175,6 +175,7 @@ Application::Application()
 
 Application::~Application() {
     delete serialPort;
+    delete simulatedBoard;
     delete scopeWidget;
     delete pwmWidget;
     delete voltmeterWidget;

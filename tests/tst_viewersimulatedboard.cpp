@@ -1,4 +1,5 @@
 #include "Application.h"
+#include "DebugLog.h"
 #include "MessageBoxCatcher.h"
 #include "StatusWidget.h"
 #include "StdoutCapture.h"
@@ -22,6 +23,10 @@ const QStringList AnalogInstruments = {"Oscilloscope", "Generator", "Volt meter"
 const QStringList TimerInstruments = {"PWM output", "PWM input", "Pulse counter"};
 constexpr int StartTimeout = 10000;
 constexpr int ExchangeTimeout = 20000;
+// The flags answer follows the configuration name at once; this is ample time for it to arrive.
+// Answers carry no tag: one still on its way when "Next configuration" restarts the exchange
+// would be taken for the next question's answer, with a real board as with this one.
+constexpr int FlagsSettleMs = 1000;
 
 void press(QAbstractButton* button) {
     QVERIFY(button);
@@ -54,6 +59,7 @@ private slots:
     void everyConnectSwitchesOnAFreshBoard();
 
 private:
+    void waitForIdentification(const DebugLog& log, int exchanges);
     QPushButton* button(const QString& caption) const;
     QListWidget* portList() const;
     QStringList statusTexts() const;
@@ -77,6 +83,11 @@ void TestViewerSimulatedBoard::cleanup() {
         QVERIFY(program.waitForFinished(StartTimeout));
         QCOMPARE(program.exitCode(), 0);
     }
+}
+
+void TestViewerSimulatedBoard::waitForIdentification(const DebugLog& log, int exchanges) {
+    QTRY_COMPARE_WITH_TIMEOUT(log.count("Configuration name: "), exchanges, ExchangeTimeout);
+    QTest::qWait(FlagsSettleMs);
 }
 
 QPushButton* TestViewerSimulatedBoard::button(const QString& caption) const {
@@ -153,20 +164,21 @@ void TestViewerSimulatedBoard::mainWindowWorksWithTheBoard() {
     QFETCH(bool, throughTerminal);
     STEP(selectBoard(throughTerminal));
 
+    DebugLog log;
     StdoutCapture output;
     STEP(press(button("Connect")));
-    QTRY_COMPARE_WITH_TIMEOUT(
-        statusTexts(),
-        QStringList({"Device connected", "Device: simulated_board", "Configuration: default"}),
-        ExchangeTimeout);
+    STEP(waitForIdentification(log, 1));
+    QCOMPARE(statusTexts(), QStringList({"Device connected", "Device: simulated_board",
+                                         "Configuration: default"}));
     QCOMPARE(enabledInstruments(), InstrumentCaptions);
 
     STEP(press(button("Next configuration")));
-    QTRY_COMPARE_WITH_TIMEOUT(statusTexts().at(2), QString("Configuration: analog_only"),
-                              ExchangeTimeout);
-    QTRY_COMPARE_WITH_TIMEOUT(enabledInstruments(), AnalogInstruments, ExchangeTimeout);
+    STEP(waitForIdentification(log, 2));
+    QCOMPARE(statusTexts().at(2), QString("Configuration: analog_only"));
+    QCOMPARE(enabledInstruments(), AnalogInstruments);
     STEP(press(button("Next configuration")));
-    QTRY_COMPARE_WITH_TIMEOUT(enabledInstruments(), TimerInstruments, ExchangeTimeout);
+    STEP(waitForIdentification(log, 3));
+    QCOMPARE(enabledInstruments(), TimerInstruments);
 
     STEP(press(button("Enter bootloader")));
     QTRY_VERIFY_WITH_TIMEOUT(output.flushedText().contains("no bootloader"), ExchangeTimeout);
@@ -193,19 +205,19 @@ void TestViewerSimulatedBoard::simulatedBoardConnectsWithoutAWarning() {
 }
 
 void TestViewerSimulatedBoard::everyConnectSwitchesOnAFreshBoard() {
+    DebugLog log;
     STEP(selectBoard(false));
     STEP(press(button("Connect")));
-    QTRY_COMPARE_WITH_TIMEOUT(statusTexts().at(1), QString("Device: simulated_board"),
-                              ExchangeTimeout);
+    STEP(waitForIdentification(log, 1));
     STEP(press(button("Next configuration")));
-    QTRY_COMPARE_WITH_TIMEOUT(statusTexts().at(2), QString("Configuration: analog_only"),
-                              ExchangeTimeout);
+    STEP(waitForIdentification(log, 2));
+    QCOMPARE(statusTexts().at(2), QString("Configuration: analog_only"));
 
     // Connecting again, without a disconnect, replaces the board by a new one.
     STEP(press(button("Connect")));
-    QTRY_COMPARE_WITH_TIMEOUT(statusTexts().at(2), QString("Configuration: default"),
-                              ExchangeTimeout);
-    QTRY_COMPARE_WITH_TIMEOUT(enabledInstruments(), InstrumentCaptions, ExchangeTimeout);
+    STEP(waitForIdentification(log, 3));
+    QCOMPARE(statusTexts().at(2), QString("Configuration: default"));
+    QCOMPARE(enabledInstruments(), InstrumentCaptions);
 }
 
 QTEST_MAIN(TestViewerSimulatedBoard)
