@@ -79,8 +79,8 @@ void HelpWindowsTest::helpContentsLinksLeadToSections() {
 
 void HelpWindowsTest::targetPageHasSectionForEveryTarget_data() {
     QTest::addColumn<QString>("target");
-    for (const char* target :
-         {"stm32f042f6", "stm32f042k6", "stm32f303k8_nucleo", "stm32f303re_nucleo", "stm32l072kz"})
+    for (const char* target : {"stm32f042f6", "stm32f042k6", "stm32f303k8_nucleo",
+                               "stm32f303re_nucleo", "stm32l072kz", "simulated_board"})
         QTest::newRow(target) << target;
 }
 
