@@ -12,11 +12,8 @@
 
 namespace {
 
-constexpr int ChannelsShift = 4;
 constexpr int NibbleMask = 0x0F;
-constexpr int SampleWidthShift = 2;
 constexpr int TwoBitMask = 0x03;
-constexpr int AnalogCodeBytes = 2;
 constexpr int MaskBits = 32;
 
 // Scripts get streams as objects with their methods and the x axis as an array of numbers.
@@ -46,8 +43,8 @@ quint32 maskOfChannels(int channels) {
 
 void BufferDescription::init(char descriptor) {
     const auto bits = static_cast<unsigned char>(descriptor);
-    channels = (bits >> ChannelsShift) & NibbleMask;
-    sampleWidth = (bits >> SampleWidthShift) & TwoBitMask;
+    channels = (bits >> Payload::Capture::ChannelsShift) & NibbleMask;
+    sampleWidth = (bits >> Payload::Capture::SampleWidthShift) & TwoBitMask;
     type = bits & TwoBitMask;
     frameBytes = channels * sampleWidth;
     bufferBytes = 0;
@@ -114,7 +111,7 @@ bool DataSet::describeBuffers(const unsigned char* payload, int size) {
 // for an analog one, at least one byte for a digital one.
 bool DataSet::decodable(const BufferDescription& buffer) {
     if (buffer.type == BufferDescription::Analog) {
-        return buffer.channels == 0 || buffer.sampleWidth >= AnalogCodeBytes;
+        return buffer.channels == 0 || buffer.sampleWidth >= Payload::Capture::AnalogSampleWidth;
     }
     if (buffer.type == BufferDescription::Digital) {
         return buffer.channels == 0 || buffer.sampleWidth >= 1;
