@@ -7,6 +7,7 @@
 #include "PseudoTerminal.h"
 #include "StatusWidget.h"
 #include "StdoutCapture.h"
+#include "TestStep.h"
 #include "WireFrames.h"
 
 #include <QAction>
@@ -93,14 +94,6 @@ QWidget* topLevelWindow(const QString& title) {
 }
 
 } // namespace
-
-// Checking helpers return early on failure; this ends the calling test function too.
-#define STEP(call)                                                                                 \
-    do {                                                                                           \
-        call;                                                                                      \
-        if (QTest::currentTestFailed())                                                            \
-            return;                                                                                \
-    } while (false)
 
 class ApplicationTest : public QObject {
     Q_OBJECT

@@ -1,5 +1,6 @@
 #include "ExactCompare.h"
 #include "ExtendedPlot.h"
+#include "GraphPoints.h"
 #include "MultiRecordWidget.h"
 #include "WidgetFinder.h"
 
@@ -15,22 +16,6 @@ namespace {
 constexpr double Window = 5.0;
 constexpr unsigned FourChannels = 4;
 constexpr unsigned OnDemand = 0;
-
-QVector<double> valuesOf(QCPGraph* graph) {
-    QVector<double> values;
-    for (auto it = graph->data()->constBegin(); it != graph->data()->constEnd(); ++it) {
-        values.append(it->value);
-    }
-    return values;
-}
-
-QVector<double> keysOf(QCPGraph* graph) {
-    QVector<double> keys;
-    for (auto it = graph->data()->constBegin(); it != graph->data()->constEnd(); ++it) {
-        keys.append(it->key);
-    }
-    return keys;
-}
 
 QVector<double> doubles(const QVector<float>& values) {
     QVector<double> result;

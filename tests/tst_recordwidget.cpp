@@ -1,5 +1,6 @@
 #include "ExactCompare.h"
 #include "ExtendedPlot.h"
+#include "GraphPoints.h"
 #include "RecordWidget.h"
 #include "WidgetFinder.h"
 
@@ -11,22 +12,6 @@ using WidgetFinder::press;
 namespace {
 
 constexpr double Window = 5.0;
-
-QVector<double> keysOf(QCPGraph* graph) {
-    QVector<double> keys;
-    for (auto it = graph->data()->constBegin(); it != graph->data()->constEnd(); ++it) {
-        keys.append(it->key);
-    }
-    return keys;
-}
-
-QVector<double> valuesOf(QCPGraph* graph) {
-    QVector<double> values;
-    for (auto it = graph->data()->constBegin(); it != graph->data()->constEnd(); ++it) {
-        values.append(it->value);
-    }
-    return values;
-}
 
 QString noiseText(const QWidget& recorder) {
     for (QLabel* label : recorder.findChildren<QLabel*>()) {

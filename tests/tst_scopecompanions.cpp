@@ -3,6 +3,7 @@
 #include "DataConverter.h"
 #include "DebugLog.h"
 #include "ExtendedPlot.h"
+#include "GraphPoints.h"
 #include "MemoryDevice.h"
 #include "Protocol.h"
 #include "RecordWidget.h"
@@ -65,14 +66,6 @@ template <typename T> T* windowTitled(const QString& title) {
         }
     }
     return nullptr;
-}
-
-QVector<double> valuesOf(QCPGraph* graph) {
-    QVector<double> values;
-    for (auto it = graph->data()->constBegin(); it != graph->data()->constEnd(); ++it) {
-        values.append(it->value);
-    }
-    return values;
 }
 
 QStringList tableRows(const QTableWidget* table) {

@@ -1,5 +1,6 @@
 #include "ExactCompare.h"
 #include "ExtendedPlot.h"
+#include "GraphPoints.h"
 #include "SliderControl.h"
 #include "SpectralAnalysis.h"
 #include "SpectralAnalysisWidget.h"
@@ -24,22 +25,6 @@ QVector<double> sine(double frequency, double sampleRate, int count, double ampl
         samples[i] = level + amplitude * std::sin(2.0 * Pi * frequency * i / sampleRate);
     }
     return samples;
-}
-
-QVector<double> valuesOf(QCPGraph* graph) {
-    QVector<double> values;
-    for (auto it = graph->data()->constBegin(); it != graph->data()->constEnd(); ++it) {
-        values.append(it->value);
-    }
-    return values;
-}
-
-QVector<double> keysOf(QCPGraph* graph) {
-    QVector<double> keys;
-    for (auto it = graph->data()->constBegin(); it != graph->data()->constEnd(); ++it) {
-        keys.append(it->key);
-    }
-    return keys;
 }
 
 } // namespace

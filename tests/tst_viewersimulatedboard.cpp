@@ -3,6 +3,7 @@
 #include "MessageBoxCatcher.h"
 #include "StatusWidget.h"
 #include "StdoutCapture.h"
+#include "TestStep.h"
 
 #include <QLabel>
 #include <QLayout>
@@ -35,13 +36,6 @@ void press(QAbstractButton* button) {
 }
 
 } // namespace
-
-#define STEP(call)                                                                                 \
-    do {                                                                                           \
-        call;                                                                                      \
-        if (QTest::currentTestFailed())                                                            \
-            return;                                                                                \
-    } while (false)
 
 // The main window with the simulated board: picked from the port list and run in-process, or
 // served by the standalone program on a pseudo-terminal and opened through the real serial port.
