@@ -12,7 +12,8 @@
 #include "ProtocolCodes.h"
 #include "PulseCounterWidget.h"
 #include "ScopeWidget.h"
-#include "SimulatedBoardDevice.h"
+#include "SerialPortSource.h"
+#include "SimulatedBoardSource.h"
 #include "StatusWidget.h"
 #include "Version.h"
 #include "VoltmeterWidget.h"
@@ -29,7 +30,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QQmlEngine>
-#include <QSerialPortInfo>
 #include <QVBoxLayout>
 
 #include <cstdio>
@@ -39,7 +39,6 @@ namespace {
 constexpr int ReadBufferSize = 1024;
 constexpr int MinimumWidth = 300;
 constexpr int MinimumHeight = 200;
-constexpr qint32 BaudRate = 115200;
 constexpr int LowestCode = 0;
 constexpr int HighestCode = 4096;
 constexpr float LowestVolts = 0.0f;
@@ -54,9 +53,8 @@ const char* const LogoImage = ":/img/norlen_logo_tiny_en.png";
 const char* const NotConnectedMessage =
     "No device connected. You won't be able to receive any data.";
 const char* const OpenFailedMessage = "Unable to connect to COM port:\n";
-const char* const SimulatedBoardEntry = "Simulated board";
-// Marks the simulated board's entry, so that no system port of the same name is taken for it.
-constexpr int SimulatedEntryRole = Qt::UserRole;
+// The index of the source that listed an entry: entries of different sources may share a name.
+constexpr int SourceRole = Qt::UserRole;
 
 void showMessage(const QString& text) {
     QMessageBox box;
@@ -64,16 +62,10 @@ void showMessage(const QString& text) {
     box.exec();
 }
 
-// A board that went away leaves the port open but dead: reads fail for as long as it stays open.
-bool meansPortLost(QSerialPort::SerialPortError error) {
-    return error == QSerialPort::ResourceError || error == QSerialPort::ReadError;
-}
-
 } // namespace
 
 Application::Application()
-    : nextButtonId(1), buttonGroup(nullptr), serialPort(nullptr), simulatedBoard(nullptr),
-      connected(false), logoLabel(nullptr) {
+    : nextButtonId(1), buttonGroup(nullptr), connected(false), logoLabel(nullptr) {
     qmlRegisterAnonymousType<DataSet>(ScriptTypesUri, ScriptTypesVersion);
     qmlRegisterAnonymousType<DataStream>(ScriptTypesUri, ScriptTypesVersion);
 
@@ -101,6 +93,8 @@ Application::Application()
     setWindowTitle(QString("Kelvra Viewer v%1.%2").arg(Version::Major).arg(Version::Minor));
 
     protocol = new Protocol(ReadBufferSize);
+    takePortSource(std::make_unique<SerialPortSource>());
+    takePortSource(std::make_unique<SimulatedBoardSource>());
 
     centralArea = new QWidget;
     centralLayout = new QHBoxLayout(centralArea);
@@ -174,8 +168,7 @@ Application::Application()
 }
 
 Application::~Application() {
-    delete serialPort;
-    delete simulatedBoard;
+    device.reset();
     delete scopeWidget;
     delete pwmWidget;
     delete voltmeterWidget;
@@ -186,6 +179,16 @@ Application::~Application() {
     delete helpWindow;
     delete targetsHelpWindow;
     delete protocol;
+}
+
+void Application::addPortSource(std::unique_ptr<PortSource> source) {
+    takePortSource(std::move(source));
+    refreshPorts();
+}
+
+void Application::takePortSource(std::unique_ptr<PortSource> source) {
+    connect(source.get(), &PortSource::deviceLost, this, &Application::deviceLost);
+    portSources.push_back(std::move(source));
 }
 
 void Application::closeEvent(QCloseEvent* event) {
@@ -211,83 +214,57 @@ void Application::quit() {
     delete voltmeterWidget;
     voltmeterWidget = nullptr;
     // Released through disconnectPort() so that the protocol never keeps a destroyed device.
-    if (serialPort || simulatedBoard)
+    if (device)
         disconnectPort();
     QCoreApplication::quit();
 }
 
 void Application::refreshPorts() {
     portList->clear();
-    for (const QSerialPortInfo& port : QSerialPortInfo::availablePorts())
-        portList->addItem(port.portName());
-    auto* simulated = new QListWidgetItem(SimulatedBoardEntry, portList);
-    simulated->setData(SimulatedEntryRole, true);
+    for (size_t index = 0; index < portSources.size(); ++index) {
+        for (const QString& name : portSources[index]->portNames()) {
+            auto* entry = new QListWidgetItem(name, portList);
+            entry->setData(SourceRole, static_cast<int>(index));
+        }
+    }
 }
 
 void Application::connectPort() {
     const QListWidgetItem* item = portList->currentItem();
     if (!item)
         return;
+    bool listed = false;
+    const unsigned int sourceIndex = item->data(SourceRole).toUInt(&listed);
+    if (!listed || sourceIndex >= portSources.size())
+        return;
+    PortSource* source = portSources[sourceIndex].get();
     const QString portName = item->text();
-    if (serialPort || simulatedBoard)
+    if (device)
         disconnectPort();
 
     qDebug().noquote() << "Port open: " + portName;
-    if (item->data(SimulatedEntryRole).toBool()) {
-        connectSimulatedBoard();
+    PortOpening opening = source->open(portName);
+    if (!opening.device) {
+        qDebug().noquote() << opening.errorString;
+        showMessage(OpenFailedMessage + opening.errorString);
         return;
     }
-    serialPort = new QSerialPort(portName);
-    if (!serialPort->open(QIODevice::ReadWrite)) {
-        qDebug().noquote() << serialPort->errorString();
-        showMessage(OpenFailedMessage + serialPort->errorString());
-        return;
-    }
-
-    serialPort->setBaudRate(BaudRate);
-    serialPort->setDataBits(QSerialPort::Data8);
-    serialPort->setParity(QSerialPort::NoParity);
-    serialPort->setStopBits(QSerialPort::OneStop);
-    serialPort->setFlowControl(QSerialPort::NoFlowControl);
-    serialPort->setTextModeEnabled(false);
-
-    // The port reads only from the event loop: take in what the board sent before it was
-    // opened, so that it is counted and thrown away rather than parsed later.
-    serialPort->waitForReadyRead(0);
-    std::printf("Dummy data: %lld\n", static_cast<long long>(serialPort->bytesAvailable()));
+    std::printf("Dummy data: %lld\n", static_cast<long long>(opening.discardedBytes));
     std::fflush(stdout);
-    serialPort->readAll();
-    if (!serialPort->clear()) {
+    if (!opening.cleared) {
         std::printf("Clear failed\n");
         std::fflush(stdout);
     }
 
-    attachDevice(serialPort);
-    connect(serialPort, &QSerialPort::errorOccurred, this, &Application::portErrorOccurred);
-}
-
-// Each connection switches on a fresh board, which has sent nothing before it was opened: there
-// is nothing to throw away or clear, and its greeting reaches standard output as device text.
-void Application::connectSimulatedBoard() {
-    simulatedBoard = new SimulatedBoardDevice();
-    simulatedBoard->open(QIODevice::ReadWrite);
-    std::printf("Dummy data: 0\n");
-    std::fflush(stdout);
-    attachDevice(simulatedBoard);
-}
-
-void Application::attachDevice(QIODevice* device) {
-    protocol->setDevice(device);
+    device = std::move(opening.device);
+    protocol->setDevice(device.get());
     statusWidget->deviceConnected();
     connected = true;
-    connect(device, &QIODevice::readyRead, this, &Application::readPort);
+    connect(device.get(), &QIODevice::readyRead, this, &Application::readPort);
 }
 
 void Application::disconnectPort() {
-    delete serialPort;
-    serialPort = nullptr;
-    delete simulatedBoard;
-    simulatedBoard = nullptr;
+    device.reset();
     protocol->setDevice(nullptr);
     statusWidget->deviceDisconnected();
     connected = false;
@@ -326,20 +303,20 @@ void Application::changeTargetName() {
     }
 }
 
-void Application::portErrorOccurred(QSerialPort::SerialPortError error) {
-    if (!meansPortLost(error))
+void Application::deviceLost(QIODevice* lostDevice) {
+    if (lostDevice != device.get())
         return;
-    qDebug().noquote() << "Port lost: " + serialPort->errorString();
-    // The port keeps failing until it is closed; one report is enough.
-    disconnect(serialPort, nullptr, this, nullptr);
-    // The port must not be destroyed inside its own signal.
+    qDebug().noquote() << "Port lost: " + lostDevice->errorString();
+    // A dead port may go on signalling; nothing more from it is read.
+    disconnect(lostDevice, nullptr, this, nullptr);
+    // The device must not be destroyed inside its own signal.
     QMetaObject::invokeMethod(
-        this, [this, lostPort = QPointer<QSerialPort>(serialPort)] { releaseLostPort(lostPort); },
+        this, [this, lost = QPointer<QIODevice>(lostDevice)] { releaseLostDevice(lost); },
         Qt::QueuedConnection);
 }
 
-void Application::releaseLostPort(QSerialPort* lostPort) {
-    // The user may have connected elsewhere in the meantime; only the lost port is released.
-    if (lostPort && lostPort == serialPort)
+void Application::releaseLostDevice(QIODevice* lostDevice) {
+    // The user may have connected elsewhere in the meantime; only the lost device is released.
+    if (lostDevice && lostDevice == device.get())
         disconnectPort();
 }

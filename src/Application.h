@@ -4,13 +4,16 @@
 #include <QMainWindow>
 #include <QPixmap>
 #include <QPointer>
-#include <QSerialPort>
 #include <QVector>
+
+#include <memory>
+#include <vector>
 
 class AboutWindow;
 class DataConverter;
 class GeneratorWidget;
 class HelpWindow;
+class PortSource;
 class Protocol;
 class PulseCounterWidget;
 class PWMInputWidget;
@@ -19,13 +22,13 @@ class QAction;
 class QButtonGroup;
 class QCloseEvent;
 class QHBoxLayout;
+class QIODevice;
 class QLabel;
 class QListWidget;
 class QMenu;
 class QPushButton;
 class QVBoxLayout;
 class ScopeWidget;
-class SimulatedBoardDevice;
 class StatusWidget;
 class VoltmeterWidget;
 
@@ -34,8 +37,12 @@ class VoltmeterWidget;
 class Application : public QMainWindow {
     Q_OBJECT
 public:
+    // Lists the system's serial ports and then the simulated board.
     Application();
     ~Application() override;
+
+    // Lists the source's ports after those of the sources added before it.
+    void addPortSource(std::unique_ptr<PortSource> source);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -50,13 +57,12 @@ private slots:
     void enterBootloader();
     void showFunctionWidget(int index);
     void changeTargetName();
-    void portErrorOccurred(QSerialPort::SerialPortError error);
+    void deviceLost(QIODevice* lostDevice);
 
 private:
     void addFunctionWidget(QWidget* widget, QString name, int functionId);
-    void releaseLostPort(QSerialPort* lostPort);
-    void connectSimulatedBoard();
-    void attachDevice(QIODevice* device);
+    void takePortSource(std::unique_ptr<PortSource> source);
+    void releaseLostDevice(QIODevice* lostDevice);
 
     QPixmap logo;
     QAction* exitAction;
@@ -92,9 +98,9 @@ private:
     // Guarded: quit() destroys some of the windows while their buttons stay.
     QVector<QPointer<QWidget>> functionWidgets;
     QVector<int> functionIds;
-    QSerialPort* serialPort;
-    // The entry after the system's ports: a board simulated in-process, used like a port.
-    SimulatedBoardDevice* simulatedBoard;
+    std::vector<std::unique_ptr<PortSource>> portSources;
+    // The open connection to the board, whichever source opened it.
+    std::unique_ptr<QIODevice> device;
     Protocol* protocol;
     DataConverter* scopeConverter;
     bool connected;

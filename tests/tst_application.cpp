@@ -3,8 +3,10 @@
 #include "DebugLog.h"
 #include "HelpWindow.h"
 #include "MessageBoxCatcher.h"
+#include "PortSelection.h"
 #include "ProtocolCodes.h"
 #include "PseudoTerminal.h"
+#include "SerialPortSource.h"
 #include "StatusWidget.h"
 #include "StdoutCapture.h"
 #include "TestStep.h"
@@ -104,6 +106,7 @@ private slots:
 
     void titleAndPortList();
     void refreshListsTheSystemsPorts();
+    void addedSourceIsListedLastAndOpensItsOwnEntries();
     void connectWithoutSelectedPortDoesNothing();
     void instrumentButtonsOpenTheirWindows_data();
     void instrumentButtonsOpenTheirWindows();
@@ -132,6 +135,8 @@ private slots:
 private:
     QPushButton* button(const QString& caption) const;
     QListWidget* portList() const;
+    QStringList listedPorts() const;
+    QStringList systemPortsAndSimulatedBoard() const;
     QStringList statusTexts() const;
     QStringList enabledInstruments() const;
     void selectPort(const QString& name);
@@ -172,6 +177,21 @@ QListWidget* ApplicationTest::portList() const {
     return window->findChild<QListWidget*>();
 }
 
+QStringList ApplicationTest::listedPorts() const {
+    QStringList listed;
+    for (int row = 0; row < portList()->count(); ++row)
+        listed.append(portList()->item(row)->text());
+    return listed;
+}
+
+QStringList ApplicationTest::systemPortsAndSimulatedBoard() const {
+    QStringList names;
+    for (const QSerialPortInfo& port : QSerialPortInfo::availablePorts())
+        names.append(port.portName());
+    names.append("Simulated board");
+    return names;
+}
+
 QStringList ApplicationTest::statusTexts() const {
     return labelTextsInLayoutOrder(window->findChild<StatusWidget*>());
 }
@@ -197,8 +217,7 @@ void ApplicationTest::triggerAction(const QString& text) {
 }
 
 void ApplicationTest::selectPort(const QString& name) {
-    portList()->addItem(name);
-    portList()->setCurrentRow(portList()->count() - 1);
+    selectSerialPort(*window, name);
 }
 
 void ApplicationTest::connectBoard(PseudoTerminal& terminal) {
@@ -229,21 +248,36 @@ void ApplicationTest::titleAndPortList() {
 }
 
 void ApplicationTest::refreshListsTheSystemsPorts() {
-    selectPort(board->portName());
+    portList()->setCurrentRow(portList()->count() - 1);
     STEP(press(button("Refresh")));
-    QStringList expected;
-    for (const QSerialPortInfo& port : QSerialPortInfo::availablePorts())
-        expected.append(port.portName());
-    expected.append("Simulated board");
-    QStringList listed;
-    for (int row = 0; row < portList()->count(); ++row)
-        listed.append(portList()->item(row)->text());
-    QCOMPARE(listed, expected);
+    QCOMPARE(listedPorts(), systemPortsAndSimulatedBoard());
     QVERIFY(!portList()->currentItem());
 }
 
+// An entry is opened by the source that listed it, even when another source lists the same name.
+void ApplicationTest::addedSourceIsListedLastAndOpensItsOwnEntries() {
+    const QStringList added = {"Simulated board", board->portName()};
+    window->addPortSource(std::make_unique<SerialPortSource>([added] { return added; }));
+    QCOMPARE(listedPorts(), systemPortsAndSimulatedBoard() + added);
+    QVERIFY(!portList()->currentItem());
+
+    MessageBoxCatcher boxes;
+    portList()->setCurrentRow(portList()->count() - 2);
+    STEP(press(button("Connect")));
+    QCOMPARE(boxes.texts().size(), 1);
+    QVERIFY2(boxes.texts().first().startsWith("Unable to connect to COM port:\n"),
+             qPrintable(boxes.texts().first()));
+    QCOMPARE(statusTexts().first(), QString("Device not connected"));
+
+    portList()->setCurrentRow(portList()->count() - 1);
+    STEP(press(button("Connect")));
+    const QByteArray expected = instrumentSettings() + query(Command::Query::TargetName);
+    QCOMPARE(board->read(expected.size()), expected);
+    QCOMPARE(statusTexts().first(), QString("Device connected"));
+}
+
 void ApplicationTest::connectWithoutSelectedPortDoesNothing() {
-    portList()->addItem(board->portName());
+    selectPort(board->portName());
     portList()->setCurrentItem(nullptr);
     STEP(press(button("Connect")));
     QCOMPARE(board->readFor(SilenceMs), QByteArray());

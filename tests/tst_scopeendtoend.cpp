@@ -6,6 +6,7 @@
 #include "ButtonHit.h"
 #include "ExtendedPlot.h"
 #include "FrequencyControl.h"
+#include "PortSelection.h"
 #include "ProtocolCodes.h"
 #include "RunningIcon.h"
 #include "ScopeWidget.h"
@@ -15,7 +16,6 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -144,9 +144,7 @@ QString TestScopeEndToEnd::lightText() const {
 }
 
 void TestScopeEndToEnd::connectAndOpenScope() {
-    auto* ports = window->findChild<QListWidget*>();
-    ports->addItem(portPath);
-    ports->setCurrentRow(ports->count() - 1);
+    selectSerialPort(*window, portPath);
     press(childWithText<QPushButton>(window.get(), "Connect"));
 
     const auto windows = QApplication::topLevelWidgets();

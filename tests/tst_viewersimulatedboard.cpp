@@ -1,6 +1,7 @@
 #include "Application.h"
 #include "DebugLog.h"
 #include "MessageBoxCatcher.h"
+#include "PortSelection.h"
 #include "StatusWidget.h"
 #include "StdoutCapture.h"
 #include "TestStep.h"
@@ -126,11 +127,11 @@ void TestViewerSimulatedBoard::startTerminalProgram() {
 void TestViewerSimulatedBoard::selectBoard(bool throughTerminal) {
     if (throughTerminal) {
         STEP(startTerminalProgram());
-        portList()->addItem(QString::fromLocal8Bit(program.readLine()).trimmed());
+        selectSerialPort(*window, QString::fromLocal8Bit(program.readLine()).trimmed());
+        return;
     }
     portList()->setCurrentRow(portList()->count() - 1);
-    if (!throughTerminal)
-        QCOMPARE(portList()->currentItem()->text(), SimulatedBoardEntry);
+    QCOMPARE(portList()->currentItem()->text(), SimulatedBoardEntry);
 }
 
 void TestViewerSimulatedBoard::simulatedBoardFollowsTheSystemsPorts() {
