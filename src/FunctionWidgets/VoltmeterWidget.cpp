@@ -1,18 +1,158 @@
 #include "VoltmeterWidget.h"
 
+#include "MultiRecordWidget.h"
 #include "Protocol.h"
+#include "ProtocolCodes.h"
+#include "ResponseMeasurement.h"
+#include "SliderControl.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+// The recorder follows the last 5 seconds of readings on four channels: the three inputs and
+// the reference.
+constexpr double RecorderWindow = 5.0;
+constexpr unsigned RecorderChannels = 4;
+constexpr int RecordedQuantities[RecorderChannels] = {
+    VoltmeterReading::Voltage1, VoltmeterReading::Voltage2, VoltmeterReading::Voltage3,
+    VoltmeterReading::Reference};
+
+constexpr int ValueFieldWidth = 7;
+constexpr int ValueDecimals = 3;
+// Stands in the field of a value that the board's reading does not carry.
+const QString MissingValue = QStringLiteral("---");
+
+constexpr unsigned int Low16Bits = 0xFFFF;
+
+} // namespace
 
 VoltmeterWidget::VoltmeterWidget(Protocol* sharedProtocol, int id,
                                  DataConverter* voltmeterConverter)
-    : protocol(sharedProtocol), functionId(id), converter(voltmeterConverter) {
-    // Unlike the other instruments the voltmeter re-sends nothing on reconnection: it is only
-    // configured when the user starts it.
+    : protocol(sharedProtocol), functionId(id), converter(voltmeterConverter),
+      recorder(std::make_unique<MultiRecordWidget>(tr("Average voltage - voltmeter"), tr("Voltage"),
+                                                   true, RecorderWindow, RecorderChannels)),
+      dcAnalysis(std::make_unique<ResponseMeasurement>(tr("DC analysis"), tr("Voltage (V)"),
+                                                       tr("Voltage (V)"), tr("V"), tr("V"))) {
+    recorder->setWindowTitle(tr("Average Voltage"));
+    buildWindow();
+    connectControls();
+    // Unlike the other instruments the voltmeter re-sends nothing on reconnection: the number of
+    // samples goes out when the user changes it.
     connect(protocol, &Protocol::binaryReceived, this, &VoltmeterWidget::displayData);
+}
+
+VoltmeterWidget::~VoltmeterWidget() = default;
+
+void VoltmeterWidget::buildWindow() {
+    auto* column = new QVBoxLayout(this);
+    const QStringList initialTexts = {tr("Voltage1:"), tr("Voltage2:"), tr("Voltage3:"),
+                                      tr("Vdda:"),     tr("V2 - V1:"),  tr("V3 - V2:")};
+    for (int i = 0; i < VoltmeterReading::QuantityCount; ++i) {
+        valueLabels[i] = new QLabel(initialTexts.at(i));
+        column->addWidget(valueLabels[i]);
+    }
+    valueFormats = QStringList{tr("Voltage1: %1 V"), tr("Voltage2: %1 V"), tr("Voltage3: %1 V"),
+                               tr("Vdda: %1 V"),     tr("V2 - V1: %1V"),   tr("V3 - V2: %1V")};
+
+    samplesControl = new SliderControl(tr("Number of samples: %1"), 1.0f, 1.0f, 256.0f, 1.0f);
+    samplesControl->setObjectName("samplesControl");
+    column->addWidget(samplesControl);
+
+    startButton = new QPushButton(tr("Start"));
+    stopButton = new QPushButton(tr("Stop"));
+    showRecordingButton = new QPushButton(tr("Show recording"));
+    showDcAnalysisButton = new QPushButton(tr("Show DC analysis"));
+    for (QPushButton* button :
+         {startButton, stopButton, showRecordingButton, showDcAnalysisButton}) {
+        column->addWidget(button);
+    }
+
+    column->addWidget(new QLabel(tr("DC analysis source:")));
+    sourceBox = new QComboBox;
+    sourceBox->addItems({tr("Voltage1"), tr("Voltage2"), tr("Voltage3"), tr("Reference voltage"),
+                         tr("V2 - V1"), tr("V3 - V2")});
+    column->addWidget(sourceBox);
+}
+
+void VoltmeterWidget::connectControls() {
+    connect(startButton, &QPushButton::pressed, this, &VoltmeterWidget::startVoltmeter);
+    connect(stopButton, &QPushButton::pressed, this, &VoltmeterWidget::stopVoltmeter);
+    connect(samplesControl, &SliderControl::valueChangedDelayed, this,
+            &VoltmeterWidget::configureNumSamples);
+    connect(showRecordingButton, &QPushButton::pressed, recorder.get(), &MultiRecordWidget::show);
+    connect(showDcAnalysisButton, &QPushButton::pressed, dcAnalysis.get(),
+            &ResponseMeasurement::show);
+    connect(this, &VoltmeterWidget::yieldVoltage, dcAnalysis.get(), &ResponseMeasurement::input);
+    // Made before setGenerator's, so that a sweep starts the voltmeter before the generator.
+    connect(dcAnalysis.get(), &ResponseMeasurement::startSignal, this,
+            &VoltmeterWidget::startVoltmeter);
+    connect(sourceBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &VoltmeterWidget::selectRecordingSource);
 }
 
 void VoltmeterWidget::setGenerator(GeneratorWidget* outputGenerator) {
     generator = outputGenerator;
 }
 
-// Readings are converted and shown by the voltmeter's panel, which comes with its controls.
-void VoltmeterWidget::displayData() {}
+void VoltmeterWidget::startVoltmeter() {
+    protocol->command(Command::Voltmeter::Run, functionId, Command::RunValue::Start);
+}
+
+void VoltmeterWidget::stopVoltmeter() {
+    protocol->command(Command::Voltmeter::Run, functionId, Command::RunValue::Stop);
+}
+
+void VoltmeterWidget::configureNumSamples(float value) {
+    const auto samples = static_cast<unsigned int>(std::floor(value + 0.5f));
+    protocol->command(Command::Voltmeter::Samples, functionId, samples & Low16Bits);
+}
+
+void VoltmeterWidget::selectRecordingSource(int index) {
+    if (index >= 0 && index < VoltmeterReading::QuantityCount) {
+        recordingSource = index;
+    }
+}
+
+void VoltmeterWidget::displayData() {
+    BinaryTransfer* transfer = protocol->popTransfer(functionId);
+    if (transfer == nullptr) {
+        return;
+    }
+    if (!reading.decode(transfer->getData(), transfer->getSize(), *converter)) {
+        return;
+    }
+    showReading();
+    recordReading();
+    // A source that this board's reading lacks has nothing to give.
+    if (reading.has(recordingSource)) {
+        emit yieldVoltage(reading.value(recordingSource), reading.seconds());
+    }
+}
+
+void VoltmeterWidget::showReading() {
+    for (int i = 0; i < VoltmeterReading::QuantityCount; ++i) {
+        const QString text = reading.has(i)
+                                 ? valueFormats.at(i).arg(double(reading.value(i)), ValueFieldWidth,
+                                                          'f', ValueDecimals)
+                                 : valueFormats.at(i).arg(MissingValue, ValueFieldWidth);
+        valueLabels[i]->setText(text);
+    }
+}
+
+// Values the reading lacks are left out of their channels rather than recorded as a guess.
+void VoltmeterWidget::recordReading() {
+    recorder->recordPrepare(reading.seconds());
+    for (unsigned slot = 0; slot < RecorderChannels; ++slot) {
+        const int quantity = RecordedQuantities[slot];
+        if (reading.has(quantity)) {
+            recorder->record(reading.value(quantity), int(slot));
+        }
+    }
+    recorder->recordSubmit();
+}

@@ -1,29 +1,74 @@
 #ifndef VOLTMETERWIDGET_H
 #define VOLTMETERWIDGET_H
 
+#include "VoltmeterReading.h"
+
+#include <QStringList>
 #include <QWidget>
+
+#include <array>
+#include <memory>
 
 class DataConverter;
 class GeneratorWidget;
+class MultiRecordWidget;
 class Protocol;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class ResponseMeasurement;
+class SliderControl;
 
-// The voltmeter window (function id 3).
+// The voltmeter window (function id 3): shows the averages of the board's inputs and its supply
+// voltage, records them, and hosts the DC analysis that steps the generator's fixed voltage
+// while it measures.
 class VoltmeterWidget : public QWidget {
     Q_OBJECT
 public:
     VoltmeterWidget(Protocol* protocol, int functionId, DataConverter* converter);
+    ~VoltmeterWidget() override;
+    VoltmeterWidget(const VoltmeterWidget&) = delete;
+    VoltmeterWidget& operator=(const VoltmeterWidget&) = delete;
 
     // The generator whose fixed output voltage the DC analysis steps.
     void setGenerator(GeneratorWidget* generator);
 
 public slots:
+    void startVoltmeter();
+    void stopVoltmeter();
     void displayData();
+    void configureNumSamples(float value);
+    void selectRecordingSource(int index);
+
+signals:
+    // The selected value of every reading in volts, and the seconds the reading covers.
+    void yieldVoltage(float value, float time);
 
 private:
+    void buildWindow();
+    void connectControls();
+    void showReading();
+    void recordReading();
+
     Protocol* protocol;
     int functionId;
     DataConverter* converter;
     GeneratorWidget* generator = nullptr;
+    int recordingSource = VoltmeterReading::Voltage1;
+    VoltmeterReading reading;
+
+    // Top-level windows of their own, only hidden when closed.
+    std::unique_ptr<MultiRecordWidget> recorder;
+    std::unique_ptr<ResponseMeasurement> dcAnalysis;
+
+    std::array<QLabel*, VoltmeterReading::QuantityCount> valueLabels{};
+    QStringList valueFormats;
+    SliderControl* samplesControl = nullptr;
+    QPushButton* startButton = nullptr;
+    QPushButton* stopButton = nullptr;
+    QPushButton* showRecordingButton = nullptr;
+    QPushButton* showDcAnalysisButton = nullptr;
+    QComboBox* sourceBox = nullptr;
 };
 
 #endif // VOLTMETERWIDGET_H

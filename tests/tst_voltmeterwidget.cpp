@@ -1,0 +1,366 @@
+#include "ControlEntry.h"
+#include "DataConverter.h"
+#include "ExtendedPlot.h"
+#include "GraphPoints.h"
+#include "MemoryDevice.h"
+#include "MultiRecordWidget.h"
+#include "Protocol.h"
+#include "ResponseMeasurement.h"
+#include "SliderControl.h"
+#include "TestStep.h"
+#include "VoltmeterWidget.h"
+#include "WidgetFinder.h"
+#include "WireFrames.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QtTest>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+constexpr int VoltmeterId = FunctionId::Voltmeter;
+constexpr int Sources = 6;
+constexpr int RecordedChannels = 4;
+constexpr int ThrottleTimeoutMs = 5000;
+
+const QStringList InitialTexts = {
+    "Voltage1:", "Voltage2:", "Voltage3:", "Vdda:", "V2 - V1:", "V3 - V2:"};
+
+// A reading as the board sends it: the sample count, then the 32-bit sums, little-endian.
+QByteArray readingPayload(int count, const QVector<qint32>& words) {
+    QByteArray payload;
+    payload.append(char(count & 0xFF));
+    payload.append(char((count >> 8) & 0xFF));
+    for (qint32 word : words) {
+        for (int shift = 0; shift < 32; shift += 8) {
+            payload.append(char((quint32(word) >> shift) & 0xFF));
+        }
+    }
+    return payload;
+}
+
+QByteArray command(unsigned char code, quint32 value) {
+    return WireFrames::commandFrame(code, VoltmeterId, value);
+}
+
+template <typename T> T* topLevel() {
+    const auto windows = QApplication::topLevelWidgets();
+    for (QWidget* window : windows) {
+        if (auto* found = qobject_cast<T*>(window)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+// A voltmeter window on a protocol whose port is a memory device.
+struct VoltmeterBench {
+    VoltmeterBench() {
+        protocol.setDevice(&device);
+        voltmeter = std::make_unique<VoltmeterWidget>(&protocol, VoltmeterId, &converter);
+        device.clearWritten();
+    }
+
+    void receive(const QByteArray& payload, int channel = VoltmeterId) {
+        device.feed(WireFrames::transferFrame(channel, payload));
+        protocol.processData();
+    }
+
+    // The texts of the six value labels, top to bottom.
+    QStringList valueTexts() const {
+        QStringList texts;
+        for (int i = 0; i < Sources; ++i) {
+            auto* label = qobject_cast<QLabel*>(voltmeter->layout()->itemAt(i)->widget());
+            texts.append(label ? label->text() : QString());
+        }
+        return texts;
+    }
+    QComboBox* sourceBox() const { return voltmeter->findChild<QComboBox*>(); }
+    MultiRecordWidget* recorder() const { return topLevel<MultiRecordWidget>(); }
+    ResponseMeasurement* dcAnalysis() const { return topLevel<ResponseMeasurement>(); }
+    QCPGraph* recorderGraph(int channel) const {
+        return recorder()->findChild<ExtendedPlot*>()->graph(channel);
+    }
+
+    MemoryDevice device;
+    Protocol protocol{1024};
+    DataConverter converter{0, 4096, 0.0f, 3.3f};
+    std::unique_ptr<VoltmeterWidget> voltmeter;
+};
+
+} // namespace
+
+class TestVoltmeterWidget : public QObject {
+    Q_OBJECT
+private slots:
+    void windowLayout();
+    void secondaryWindowsOpenFromTheirButtons();
+    void sendsNothingUnasked();
+    void runCommands_data();
+    void runCommands();
+    void numberOfSamples_data();
+    void numberOfSamples();
+    void reading_data();
+    void reading();
+    void ignoredTransfers_data();
+    void ignoredTransfers();
+    void dcAnalysisMeasuresTheSelectedSource();
+};
+
+void TestVoltmeterWidget::windowLayout() {
+    VoltmeterBench bench;
+    QLayout* column = bench.voltmeter->layout();
+    QStringList shown;
+    for (int i = 0; i < column->count(); ++i) {
+        QWidget* widget = column->itemAt(i)->widget();
+        if (auto* label = qobject_cast<QLabel*>(widget)) {
+            shown.append(label->text());
+        } else if (auto* button = qobject_cast<QPushButton*>(widget)) {
+            shown.append("[" + button->text() + "]");
+        } else if (auto* control = qobject_cast<SliderControl*>(widget)) {
+            shown.append(control->findChildren<QLabel*>().at(0)->text() + " " +
+                         control->findChild<QLineEdit*>()->text());
+        } else if (auto* box = qobject_cast<QComboBox*>(widget)) {
+            QStringList items;
+            for (int item = 0; item < box->count(); ++item) {
+                items.append(box->itemText(item));
+            }
+            shown.append("{" + items.join("|") + "}");
+        }
+    }
+    QCOMPARE(shown, (InitialTexts + QStringList{"Number of samples:  1", "[Start]", "[Stop]",
+                                                "[Show recording]", "[Show DC analysis]",
+                                                "DC analysis source:",
+                                                "{Voltage1|Voltage2|Voltage3|Reference "
+                                                "voltage|V2 - V1|V3 - V2}"}));
+
+    auto* samples = bench.voltmeter->findChild<SliderControl*>();
+    typeValue(samples, "256");
+    QCOMPARE(samples->getValue(), 256.0f);
+    typeValue(samples, "257");
+    QCOMPARE(samples->getValue(), 256.0f);
+}
+
+void TestVoltmeterWidget::secondaryWindowsOpenFromTheirButtons() {
+    VoltmeterBench bench;
+    MultiRecordWidget* recorder = bench.recorder();
+    ResponseMeasurement* dcAnalysis = bench.dcAnalysis();
+    QVERIFY(recorder && dcAnalysis);
+    QCOMPARE(recorder->windowTitle(), QStringLiteral("Average Voltage"));
+    auto* plot = recorder->findChild<ExtendedPlot*>();
+    QCOMPARE(qobject_cast<QCPTextElement*>(plot->plotLayout()->element(0, 0))->text(),
+             QStringLiteral("Average voltage - voltmeter"));
+    QCOMPARE(plot->yAxis->label(), QStringLiteral("Voltage"));
+    QCOMPARE(plot->graphCount(), RecordedChannels);
+    QCOMPARE(dcAnalysis->windowTitle(), QStringLiteral("DC analysis"));
+
+    QVERIFY(!recorder->isVisible() && !dcAnalysis->isVisible());
+    QVERIFY(WidgetFinder::press(bench.voltmeter.get(), "Show recording"));
+    QVERIFY(recorder->isVisible());
+    QVERIFY(WidgetFinder::press(bench.voltmeter.get(), "Show DC analysis"));
+    QVERIFY(dcAnalysis->isVisible());
+    // Closing only hides: the windows and what they hold stay with the voltmeter.
+    recorder->close();
+    dcAnalysis->close();
+    QVERIFY(!recorder->isVisible() && !dcAnalysis->isVisible());
+    QCOMPARE(bench.recorder(), recorder);
+    QCOMPARE(bench.dcAnalysis(), dcAnalysis);
+}
+
+// Settings leave only when the user changes them, not when the window is built or the board
+// comes back.
+void TestVoltmeterWidget::sendsNothingUnasked() {
+    VoltmeterBench bench;
+    bench.protocol.setDevice(&bench.device);
+    const auto frames = bench.device.writtenFrames();
+    for (const QByteArray& frame : frames) {
+        QVERIFY2(quint8(frame.at(6)) != VoltmeterId, frame.toHex().constData());
+    }
+}
+
+void TestVoltmeterWidget::runCommands_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QByteArray>("frame");
+    QTest::newRow("Start") << "Start" << command('S', 1);
+    QTest::newRow("Stop") << "Stop" << command('S', 0);
+}
+
+void TestVoltmeterWidget::runCommands() {
+    QFETCH(QString, button);
+    QFETCH(QByteArray, frame);
+    VoltmeterBench bench;
+    QVERIFY(WidgetFinder::press(bench.voltmeter.get(), button));
+    QCOMPARE(bench.device.writtenFrames(), QVector<QByteArray>{frame});
+}
+
+void TestVoltmeterWidget::numberOfSamples_data() {
+    QTest::addColumn<QStringList>("typed");
+    QTest::addColumn<QByteArray>("frame");
+    QTest::newRow("100") << QStringList{"100"} << command('A', 100);
+    QTest::newRow("256") << QStringList{"256"} << command('A', 256);
+    // With the slider already at 5, 4.95 stays as typed and is rounded, not cut, to 5.
+    QTest::newRow("4.95 rounds half up") << QStringList{"5", "4.95"} << command('A', 5);
+}
+
+void TestVoltmeterWidget::numberOfSamples() {
+    QFETCH(QStringList, typed);
+    QFETCH(QByteArray, frame);
+    VoltmeterBench bench;
+    auto* samples = bench.voltmeter->findChild<SliderControl*>();
+    QSignalSpy throttled(samples, &SliderControl::valueChangedDelayed);
+    for (const QString& text : qAsConst(typed)) {
+        typeValue(samples, text);
+    }
+    QVERIFY(bench.device.writtenFrames().isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(throttled.size(), 1, ThrottleTimeoutMs);
+    QCOMPARE(bench.device.writtenFrames(), QVector<QByteArray>{frame});
+}
+
+void TestVoltmeterWidget::reading_data() {
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<QStringList>("texts");
+    // Voltage1, Voltage2, Voltage3, reference, V2 - V1, V3 - V2; NaN where the reading has none.
+    QTest::addColumn<QVector<double>>("values");
+    // The count times 10 ms, in single precision as the board's own arithmetic.
+    QTest::addColumn<float>("seconds");
+
+    const double none = std::nan("");
+    QTest::newRow("three inputs") << readingPayload(10, {20480, 10240, 40960, 33000})
+                                  << QStringList{"Voltage1:   1.650 V", "Voltage2:   0.825 V",
+                                                 "Voltage3:   3.300 V", "Vdda:   3.300 V",
+                                                 "V2 - V1:  -0.825V",   "V3 - V2:   2.475V"}
+                                  << QVector<double>{1.65, 0.825, 3.3, 3.3, -0.825, 2.475}
+                                  << 10 * 0.01f;
+    // Averaging the codes first would give code 3333, shown as 2.685.
+    QTest::newRow("sum converted before the division")
+        << readingPayload(3, {10000, 0, 0, 9900})
+        << QStringList{"Voltage1:   2.686 V", "Voltage2:   0.000 V", "Voltage3:   0.000 V",
+                       "Vdda:   3.300 V",     "V2 - V1:  -2.686V",   "V3 - V2:   0.000V"}
+        << QVector<double>{10000 * 3.3 / 4096 / 3, 0.0, 0.0, 3.3, -10000 * 3.3 / 4096 / 3, 0.0}
+        << 3 * 0.01f;
+    QTest::newRow("signed sums") << readingPayload(2, {-4096, 2048, 8192, 6600})
+                                 << QStringList{"Voltage1:  -1.650 V", "Voltage2:   0.825 V",
+                                                "Voltage3:   3.300 V", "Vdda:   3.300 V",
+                                                "V2 - V1:   2.475V",   "V3 - V2:   2.475V"}
+                                 << QVector<double>{-1.65, 0.825, 3.3, 3.3, 2.475, 2.475}
+                                 << 2 * 0.01f;
+    QTest::newRow("one input") << readingPayload(10, {20480, 33000})
+                               << QStringList{"Voltage1:   1.650 V", "Voltage2:     --- V",
+                                              "Voltage3:     --- V", "Vdda:   3.300 V",
+                                              "V2 - V1:     ---V",   "V3 - V2:     ---V"}
+                               << QVector<double>{1.65, none, none, 3.3, none, none} << 10 * 0.01f;
+    QTest::newRow("two inputs") << readingPayload(10, {20480, 10240, 33000})
+                                << QStringList{"Voltage1:   1.650 V", "Voltage2:   0.825 V",
+                                               "Voltage3:     --- V", "Vdda:   3.300 V",
+                                               "V2 - V1:  -0.825V",   "V3 - V2:     ---V"}
+                                << QVector<double>{1.65, 0.825, none, 3.3, -0.825, none}
+                                << 10 * 0.01f;
+    // Words between the third input and the last one are not read; the reference is the last.
+    QTest::newRow("longer payload")
+        << readingPayload(1, {2048, 1024, 4096, 99999, 3300})
+        << QStringList{"Voltage1:   1.650 V", "Voltage2:   0.825 V", "Voltage3:   3.300 V",
+                       "Vdda:   3.300 V",     "V2 - V1:  -0.825V",   "V3 - V2:   2.475V"}
+        << QVector<double>{1.65, 0.825, 3.3, 3.3, -0.825, 2.475} << 1 * 0.01f;
+}
+
+// Each source in turn yields its value of the same reading; the recorder gets one row per
+// reading, the time advancing by the reading's duration.
+void TestVoltmeterWidget::reading() {
+    QFETCH(QByteArray, payload);
+    QFETCH(QStringList, texts);
+    QFETCH(QVector<double>, values);
+    QFETCH(float, seconds);
+
+    VoltmeterBench bench;
+    QVERIFY(WidgetFinder::press(bench.recorder(), "Start"));
+    QSignalSpy yields(bench.voltmeter.get(), &VoltmeterWidget::yieldVoltage);
+    for (int source = 0; source < Sources; ++source) {
+        bench.sourceBox()->setCurrentIndex(source);
+        yields.clear();
+        bench.receive(payload);
+        QCOMPARE(bench.valueTexts(), texts);
+        if (std::isnan(values.at(source))) {
+            QVERIFY2(yields.isEmpty(), qPrintable(bench.sourceBox()->currentText()));
+            continue;
+        }
+        QCOMPARE(yields.size(), 1);
+        QCOMPARE(yields.at(0).at(0).toFloat(), float(values.at(source)));
+        QCOMPARE(yields.at(0).at(1).toFloat(), seconds);
+    }
+
+    QVector<double> times;
+    double time = 0.0;
+    for (int row = 0; row < Sources; ++row) {
+        times.append(time);
+        time += double(seconds);
+    }
+    for (int channel = 0; channel < RecordedChannels; ++channel) {
+        QCPGraph* graph = bench.recorderGraph(channel);
+        if (std::isnan(values.at(channel))) {
+            QCOMPARE(graph->dataCount(), 0);
+            continue;
+        }
+        QCOMPARE(keysOf(graph), times);
+        const QVector<double> recorded = valuesOf(graph);
+        QCOMPARE(recorded.size(), Sources);
+        for (double value : recorded) {
+            QCOMPARE(float(value), float(values.at(channel)));
+        }
+    }
+}
+
+void TestVoltmeterWidget::ignoredTransfers_data() {
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<int>("channel");
+    const QByteArray example = readingPayload(10, {20480, 10240, 40960, 33000});
+    for (int size : {0, 1, 2, 5, 6, 9}) {
+        QTest::addRow("%d bytes", size) << example.left(size) << VoltmeterId;
+    }
+    QTest::newRow("no samples") << readingPayload(0, {20480, 10240, 40960, 33000}) << VoltmeterId;
+    QTest::newRow("for the oscilloscope") << example << int(FunctionId::Scope);
+}
+
+// Sent first on a fresh protocol, so the payload's storage is exactly its size and a read past
+// its end shows under the address sanitizer.
+void TestVoltmeterWidget::ignoredTransfers() {
+    QFETCH(QByteArray, payload);
+    QFETCH(int, channel);
+    VoltmeterBench bench;
+    QVERIFY(WidgetFinder::press(bench.recorder(), "Start"));
+    QSignalSpy yields(bench.voltmeter.get(), &VoltmeterWidget::yieldVoltage);
+    bench.receive(payload, channel);
+
+    QCOMPARE(bench.valueTexts(), InitialTexts);
+    QVERIFY(yields.isEmpty());
+    for (int channelIndex = 0; channelIndex < RecordedChannels; ++channelIndex) {
+        QCOMPARE(bench.recorderGraph(channelIndex)->dataCount(), 0);
+    }
+}
+
+// A sweep starts the voltmeter and takes the selected value of the readings as its input.
+void TestVoltmeterWidget::dcAnalysisMeasuresTheSelectedSource() {
+    VoltmeterBench bench;
+    bench.sourceBox()->setCurrentIndex(5);
+    ResponseMeasurement* dcAnalysis = bench.dcAnalysis();
+    QVERIFY(WidgetFinder::press(dcAnalysis, "Start"));
+    QCOMPARE(bench.device.writtenFrames(), QVector<QByteArray>{command('S', 1)});
+
+    bench.receive(readingPayload(10, {20480, 10240, 40960, 33000}));
+    auto* stepTimer = dcAnalysis->findChild<QTimer*>("stepTimer");
+    QVERIFY(stepTimer->isActive());
+    stepTimer->stop();
+    QVERIFY(QMetaObject::invokeMethod(stepTimer, "timeout", Qt::DirectConnection));
+    QCPGraph* response = dcAnalysis->findChild<ExtendedPlot*>()->graph(0);
+    // The first step was at 0 V, where the steps still to come also stand.
+    QCOMPARE(valuesOf(response).count(double(2.475f)), 1);
+}
+
+QTEST_MAIN(TestVoltmeterWidget)
+#include "tst_voltmeterwidget.moc"
