@@ -1,11 +1,174 @@
 #include "GeneratorWidget.h"
 
+#include "FrequencyControl.h"
 #include "Protocol.h"
+#include "ProtocolCodes.h"
+#include "SliderControl.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+using namespace Encoding::Generator;
+
+constexpr float InitialFrequency = 100.0f;
+constexpr float PercentToFraction = 0.01f;
+constexpr double IncrementLimit = double(LargestIncrement) + 1.0;
+
+// The phase increment of a frequency: the product with 2^32 is exact in single precision, the
+// rest is rounded in double. Frequencies whose increment does not fit 32 bits get the largest
+// one, the generator's top frequency, rather than wrapping round to a low one; inRange then
+// tells the caller.
+quint32 phaseIncrement(float hertz, bool* inRange) {
+    const double steps = std::floor(double(hertz * AccumulatorSteps) / AccumulatorHertz + 0.5);
+    *inRange = steps < IncrementLimit;
+    if (!*inRange)
+        return LargestIncrement;
+    return steps > 0.0 ? quint32(steps) : 0u;
+}
+
+// A percentage in 65535ths of full scale, fraction cut off. The controls accept typed values a
+// little outside 0 … 100 %; those are held at the ends instead of wrapping round in 16 bits.
+quint32 settingCode(float percent) {
+    const float code = percent * PercentToFraction * SettingFullScale;
+    if (!(code > 0.0f))
+        return 0;
+    return quint32(std::min(code, SettingFullScale));
+}
+
+// Volts in 65536ths of the span; the top code stands for everything from the span up, and a
+// voltage a little below 0 V for 0 V.
+quint32 fixedVoltageCode(float volts) {
+    const float code = volts / FixedVoltageSpan * 256.0f * 256.0f;
+    if (code >= FixedVoltageSteps)
+        return LargestFixedVoltageCode;
+    if (!(code > 0.0f))
+        return 0;
+    return quint32(std::floor(code));
+}
+
+} // namespace
 
 GeneratorWidget::GeneratorWidget(Protocol* sharedProtocol, int id)
     : protocol(sharedProtocol), functionId(id) {
-    connect(protocol, &Protocol::deviceReconnected, this, &GeneratorWidget::configureAll);
+    buildControls();
+    connectControls();
 }
 
-// The waveform settings that this re-sends come with the generator's controls.
-void GeneratorWidget::configureAll() {}
+void GeneratorWidget::buildControls() {
+    auto* layout = new QVBoxLayout(this);
+
+    frequencyControl = new FrequencyControl(tr("Frequency:"), InitialFrequency, false);
+    frequencyControl->setObjectName("frequencyControl");
+    layout->addWidget(frequencyControl);
+    outOfRangeLabel = new QLabel(tr("Out of range: the generator's frequency stays below 1 MHz"));
+    outOfRangeLabel->setObjectName("outOfRangeLabel");
+    outOfRangeLabel->hide();
+    layout->addWidget(outOfRangeLabel);
+
+    amplitudeSlider = new SliderControl(tr("Amplitude: %1 %"), 100.0f, 0.0f, 100.0f, 0.1f);
+    amplitudeSlider->setObjectName("amplitudeSlider");
+    offsetSlider = new SliderControl(tr("Offset: %1 %"), 0.0f, 0.0f, 100.0f, 0.1f);
+    offsetSlider->setObjectName("offsetSlider");
+    voltageSlider = new SliderControl(tr("Voltage: %1 V"), 0.0f, 0.0f, 3.3f, 0.001f);
+    voltageSlider->setObjectName("voltageSlider");
+    fixedVoltageBox = new QCheckBox(tr("Force fixed voltage"));
+    for (QWidget* control :
+         {static_cast<QWidget*>(amplitudeSlider), static_cast<QWidget*>(offsetSlider),
+          static_cast<QWidget*>(voltageSlider), static_cast<QWidget*>(fixedVoltageBox)})
+        layout->addWidget(control);
+
+    shapeButtons = new QButtonGroup(this);
+    addShapeButton(tr("Sine"), Sine)->setChecked(true);
+    addShapeButton(tr("Triangle"), Triangle);
+    addShapeButton(tr("Saw"), Saw);
+    addShapeButton(tr("Square"), Square);
+    addShapeButton(tr("Noise"), Noise);
+    for (QAbstractButton* button : shapeButtons->buttons())
+        layout->addWidget(button);
+
+    startButton = new QPushButton(tr("Start"));
+    stopButton = new QPushButton(tr("Stop"));
+    layout->addWidget(startButton);
+    layout->addWidget(stopButton);
+}
+
+QRadioButton* GeneratorWidget::addShapeButton(const QString& caption, Shape shape) {
+    auto* button = new QRadioButton(caption);
+    shapeButtons->addButton(button, shape);
+    return button;
+}
+
+void GeneratorWidget::connectControls() {
+    connect(protocol, &Protocol::deviceReconnected, this, &GeneratorWidget::configureAll);
+    connect(frequencyControl, &FrequencyControl::valueChangedDelayed, this,
+            &GeneratorWidget::configureFrequency);
+    connect(amplitudeSlider, &SliderControl::valueChangedDelayed, this,
+            &GeneratorWidget::configureScale);
+    connect(offsetSlider, &SliderControl::valueChangedDelayed, this,
+            &GeneratorWidget::configureOffset);
+    connect(startButton, &QPushButton::pressed, this, &GeneratorWidget::startGenerator);
+    connect(stopButton, &QPushButton::pressed, this, &GeneratorWidget::stopGenerator);
+    connect(shapeButtons, &QButtonGroup::idPressed, this, &GeneratorWidget::configureShape);
+    connect(voltageSlider, &SliderControl::valueChangedDelayed, this,
+            &GeneratorWidget::configureVoltage);
+    connect(fixedVoltageBox, &QCheckBox::stateChanged, this, &GeneratorWidget::configureVoltage);
+}
+
+// Shape and fixed voltage are not restored: the board keeps them, as it keeps the run state.
+void GeneratorWidget::configureAll() {
+    configureFrequency(frequencyControl->getValue());
+    configureScale(amplitudeSlider->getValue());
+    configureOffset(offsetSlider->getValue());
+}
+
+void GeneratorWidget::configureFrequency(float value) {
+    bool inRange = true;
+    const quint32 increment = phaseIncrement(value, &inRange);
+    outOfRangeLabel->setVisible(!inRange);
+    protocol->command(Command::Generator::PhaseIncrement, functionId, increment);
+}
+
+void GeneratorWidget::configureScale(float value) {
+    protocol->command(Command::Generator::Amplitude, functionId, settingCode(value));
+}
+
+void GeneratorWidget::configureOffset(float value) {
+    protocol->command(Command::Generator::Offset, functionId, settingCode(value));
+}
+
+void GeneratorWidget::configureShape(int button_id) {
+    protocol->command(Command::Generator::Waveform, functionId, quint32(button_id - Sine));
+}
+
+void GeneratorWidget::configureVoltage() {
+    if (fixedVoltageBox->isChecked())
+        protocol->command(Command::Generator::FixedVoltage, functionId,
+                          fixedVoltageCode(voltageSlider->getValue()));
+    else
+        protocol->command(Command::Generator::FreeVoltage, functionId, 0);
+}
+
+void GeneratorWidget::startGenerator() {
+    protocol->command(Command::Generator::Run, functionId, Command::RunValue::Start);
+}
+
+void GeneratorWidget::stopGenerator() {
+    protocol->command(Command::Generator::Run, functionId, Command::RunValue::Stop);
+}
+
+// The voltage goes out at once; the switch's state change and the control's throttled signal
+// may repeat it.
+void GeneratorWidget::setStaticVoltage(float value) {
+    voltageSlider->setValue(value);
+    fixedVoltageBox->setChecked(true);
+    configureVoltage();
+}

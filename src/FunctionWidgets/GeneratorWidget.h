@@ -3,20 +3,52 @@
 
 #include <QWidget>
 
+class FrequencyControl;
 class Protocol;
+class QButtonGroup;
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+class SliderControl;
 
-// The signal generator window (function id 5).
+// The signal generator window (function id 5): waveform, frequency, amplitude and offset, or a
+// fixed DC voltage instead of a waveform. It only sends; the board reports nothing back.
 class GeneratorWidget : public QWidget {
     Q_OBJECT
 public:
+    enum Shape { Sine = 1, Triangle = 2, Square = 3, Noise = 4, Saw = 5 };
+
     GeneratorWidget(Protocol* protocol, int functionId);
 
 public slots:
     void configureAll();
+    void configureFrequency(float value);
+    void configureScale(float value);
+    void configureOffset(float value);
+    void configureShape(int button_id);
+    void configureVoltage();
+    void startGenerator();
+    void stopGenerator();
+    void setStaticVoltage(float value);
 
 private:
+    void buildControls();
+    QRadioButton* addShapeButton(const QString& caption, Shape shape);
+    void connectControls();
+
     Protocol* protocol;
     int functionId;
+
+    FrequencyControl* frequencyControl = nullptr;
+    QLabel* outOfRangeLabel = nullptr;
+    SliderControl* amplitudeSlider = nullptr;
+    SliderControl* offsetSlider = nullptr;
+    SliderControl* voltageSlider = nullptr;
+    QCheckBox* fixedVoltageBox = nullptr;
+    QButtonGroup* shapeButtons = nullptr;
+    QPushButton* startButton = nullptr;
+    QPushButton* stopButton = nullptr;
 };
 
 #endif // GENERATORWIDGET_H

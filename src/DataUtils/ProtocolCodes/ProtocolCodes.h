@@ -1,6 +1,8 @@
 #ifndef PROTOCOLCODES_H
 #define PROTOCOLCODES_H
 
+#include <QtGlobal>
+
 // The numbers of the wire protocol, named once. The same letter means different things for
 // different function ids, so command codes are grouped by the function they address.
 
@@ -103,6 +105,24 @@ constexpr unsigned char Divisor = 'D';
 } // namespace PWM
 
 } // namespace Reply
+
+// How instrument settings are carried in a command's value.
+namespace Encoding {
+
+namespace Generator {
+// The frequency is the increment of a 32-bit phase accumulator that advances this often.
+constexpr double AccumulatorHertz = 1000000.0;
+constexpr float AccumulatorSteps = 4294967296.0f;
+constexpr quint32 LargestIncrement = 0xFFFFFFFFu;
+// Amplitude and offset: a percentage of full scale in 16 bits.
+constexpr float SettingFullScale = 65535.0f;
+// The fixed voltage: 65536 steps over the output's span, the top one unreachable.
+constexpr float FixedVoltageSpan = 3.3f;
+constexpr float FixedVoltageSteps = 65536.0f;
+constexpr quint32 LargestFixedVoltageCode = 0xFFFF;
+} // namespace Generator
+
+} // namespace Encoding
 
 // Layouts of the transfers' payloads.
 namespace Payload {
