@@ -1,9 +1,12 @@
-// Capture decoding and spectrum computation, each next to the floor it is measured against.
+// Capture decoding and spectrum computation, each next to the floor it is measured against, and
+// the oscilloscope's automatic measurements against the decoding of the capture they measure.
 
 #include "DataConverter.h"
 #include "DataSet.h"
 #include "Protocol.h"
+#include "SignalMeasurement.h"
 #include "SpectralAnalysis.h"
+#include "WaveformMeasurement.h"
 
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
@@ -20,16 +23,21 @@ constexpr int CaptureChannels = 4;
 constexpr int CaptureSamples = 16384;
 constexpr int CodeCount = CaptureChannels * CaptureSamples;
 constexpr int SpectrumSize = 65536;
+constexpr int MeasuredSamples = 4096;
+// About ten periods of a sine in the measured capture, the first channel's signal.
+constexpr double MeasuredPeriod = 409.6 / 1.07;
+constexpr double MeasuredRate = 1e6;
 
-// A payload of one analog buffer with four interleaved channels of distinct codes.
-std::unique_ptr<BinaryTransfer> fourChannelCapture() {
+// A payload of one analog buffer with four interleaved channels, code(frame, channel) each.
+template <typename Code>
+std::unique_ptr<BinaryTransfer> fourChannelTransfer(int samples, Code code) {
     std::vector<unsigned char> payload{1,
                                        static_cast<unsigned char>((CaptureChannels << 4) | 0x08)};
-    for (int frame = 0; frame < CaptureSamples; ++frame) {
+    for (int frame = 0; frame < samples; ++frame) {
         for (int channel = 0; channel < CaptureChannels; ++channel) {
-            const int code = (frame * 7 + channel * 1000) % 4096;
-            payload.push_back(static_cast<unsigned char>(code & 0xFF));
-            payload.push_back(static_cast<unsigned char>(code >> 8));
+            const int value = code(frame, channel);
+            payload.push_back(static_cast<unsigned char>(value & 0xFF));
+            payload.push_back(static_cast<unsigned char>(value >> 8));
         }
     }
     auto transfer = std::make_unique<BinaryTransfer>(1);
@@ -37,6 +45,80 @@ std::unique_ptr<BinaryTransfer> fourChannelCapture() {
     transfer->write(payload.data(), static_cast<int>(payload.size()));
     return transfer;
 }
+
+int distinctCode(int frame, int channel) {
+    return (frame * 7 + channel * 1000) % 4096;
+}
+
+std::unique_ptr<BinaryTransfer> fourChannelCapture() {
+    return fourChannelTransfer(CaptureSamples, distinctCode);
+}
+
+// Four channels of 4096 samples: a sine with converter noise on the first, other codes on the
+// rest, as the oscilloscope decodes and then measures them.
+std::unique_ptr<BinaryTransfer> measuredCapture() {
+    return fourChannelTransfer(MeasuredSamples, [](int frame, int channel) {
+        if (channel != 0) {
+            return distinctCode(frame, channel);
+        }
+        const double sine = 2048.0 + 1200.0 * std::sin(2.0 * M_PI * frame / MeasuredPeriod);
+        return int(sine) + (frame * 7919) % 7 - 3;
+    });
+}
+
+// The measured capture, decoded once as the oscilloscope decodes it.
+struct DecodedCapture {
+    DecodedCapture() : transfer(measuredCapture()), set(CaptureChannels, MeasuredRate * 0.001) {
+        set.setTrigger(0.5, 1.5);
+        set.dataInput(transfer.get(), &converter);
+    }
+    const QVector<double>& firstChannel() { return *set.getData(0)->getDouble(); }
+
+    std::unique_ptr<BinaryTransfer> transfer;
+    DataConverter converter{0, 4096, 0.0f, 3.3f};
+    DataSet set;
+};
+
+void DataSetInputFourBy4096(benchmark::State& state) {
+    DecodedCapture capture;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(capture.set.dataInput(capture.transfer.get(), &capture.converter));
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(DataSetInputFourBy4096);
+
+// Frequency, period, peak-to-peak and RMS of the first channel, from the statistics that the
+// oscilloscope computes anyway.
+void WaveformMeasurementOf4096(benchmark::State& state) {
+    DecodedCapture capture;
+    const QVector<double>& samples = capture.firstChannel();
+    SignalMeasurement statistics;
+    statistics.input(&samples);
+    WaveformMeasurement measurement;
+    for (auto _ : state) {
+        measurement.input(samples.constData(), samples.size(), statistics, 0.0, MeasuredRate);
+        benchmark::DoNotOptimize(measurement.frequency);
+        benchmark::ClobberMemory();
+    }
+    if (!measurement.hasFrequency()) {
+        state.SkipWithError("the benchmark's sine has no frequency");
+    }
+}
+BENCHMARK(WaveformMeasurementOf4096);
+
+// The statistics of the same channel, for comparison: they run on every capture already.
+void SignalMeasurementOf4096(benchmark::State& state) {
+    DecodedCapture capture;
+    const QVector<double>& samples = capture.firstChannel();
+    SignalMeasurement statistics;
+    for (auto _ : state) {
+        statistics.input(&samples);
+        benchmark::DoNotOptimize(statistics.noise);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(SignalMeasurementOf4096);
 
 void DataSetInputFourChannels(benchmark::State& state) {
     auto transfer = fourChannelCapture();

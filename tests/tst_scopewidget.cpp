@@ -212,6 +212,8 @@ private slots:
     void homeViewAndTriggerLines();
     void statistics_data();
     void statistics();
+    void waveformMeasurements_data();
+    void waveformMeasurements();
     void captureForAnotherFunctionChangesNothing();
     void singleShotCaptureStopsTheLight();
     void rejectedPayloadOnlyPingsTheLight();
@@ -271,6 +273,10 @@ void TestScopeWidget::windowLayout() {
     QCOMPARE(bench.labelText("Max:"), QStringLiteral("Max: 0.0 V"));
     QCOMPARE(bench.labelText("Min:"), QStringLiteral("Min: 0.0 V"));
     QCOMPARE(bench.labelText("Noise:"), QStringLiteral("Noise: 0.0 V"));
+    QCOMPARE(bench.labelText("Frequency:"), QStringLiteral("Frequency: ---"));
+    QCOMPARE(bench.labelText("Period:"), QStringLiteral("Period: ---"));
+    QCOMPARE(bench.labelText("Vpp:"), QStringLiteral("Vpp: 0.0 V"));
+    QCOMPARE(bench.labelText("RMS:"), QStringLiteral("RMS: 0.0 V"));
     QCOMPARE(bench.labelText("Maximum input"), QStringLiteral("Maximum input impedance: ? Ohms"));
     QCOMPARE(lightText(scope), QStringLiteral("Stopped"));
 
@@ -625,6 +631,73 @@ void TestScopeWidget::statistics() {
     QCOMPARE(averages[0][0].toFloat(), yielded);
 }
 
+// A square wave between codes low and high, `period` samples a period, half of it high.
+QVector<int> squareCodes(int low, int high, int period, int count) {
+    QVector<int> codes(count);
+    for (int i = 0; i < count; ++i) {
+        codes[i] = i % period < period / 2 ? low : high;
+    }
+    return codes;
+}
+
+void TestScopeWidget::waveformMeasurements_data() {
+    QTest::addColumn<QByteArray>("replies");
+    QTest::addColumn<QVector<int>>("codes");
+    QTest::addColumn<QString>("frequency");
+    QTest::addColumn<QString>("period");
+    QTest::addColumn<QString>("peakToPeak");
+    QTest::addColumn<QString>("rms");
+
+    // 1000 Hz requested, nothing reported: 8 samples a period are 8 ms.
+    QTest::newRow("square, requested rate")
+        << QByteArray() << squareCodes(0, 4096, 8, 32) << "Frequency: 125 Hz"
+        << "Period: 8 ms"
+        << "Vpp:  3.3000 V"
+        << "RMS:  2.3335 V";
+    QTest::newRow("square, rate the board reports")
+        << replyFrame('F', 72000000) + replyFrame('D', 72) << squareCodes(0, 4096, 8, 32)
+        << "Frequency: 125 kHz"
+        << "Period: 8 us"
+        << "Vpp:  3.3000 V"
+        << "RMS:  2.3335 V";
+    QTest::newRow("frequency of six significant digits")
+        << QByteArray() << squareCodes(0, 4096, 6, 24) << "Frequency: 166.667 Hz"
+        << "Period: 6 ms"
+        << "Vpp:  3.3000 V"
+        << "RMS:  2.3335 V";
+    QTest::newRow("less than two periods")
+        << QByteArray() << squareCodes(0, 4096, 8, 20) << "Frequency: ---"
+        << "Period: ---"
+        << "Vpp:  3.3000 V"
+        << "RMS:  2.0871 V";
+    QTest::newRow("flat") << QByteArray() << constantCodes(2048, 16) << "Frequency: ---"
+                          << "Period: ---"
+                          << "Vpp:  0.0000 V"
+                          << "RMS:  1.6500 V";
+    // 12 codes are about 10 mV, less than 1 % of the 3.3 V range.
+    QTest::newRow("swing within the converter's noise")
+        << QByteArray() << squareCodes(2048, 2060, 8, 32) << "Frequency: ---"
+        << "Period: ---"
+        << "Vpp:  0.0097 V"
+        << "RMS:  1.6548 V";
+}
+
+void TestScopeWidget::waveformMeasurements() {
+    QFETCH(QByteArray, replies);
+    QFETCH(QVector<int>, codes);
+
+    ScopeBench bench;
+    // The second channel is stacked above the first and must not disturb its measurements.
+    clickButton(childWithText<QCheckBox>(bench.scope->findChild<ChannelControl*>(), "Channel 2"));
+    bench.receive(replies);
+    bench.capture(analogCapture({codes, constantCodes(1024, codes.size())}));
+
+    QTEST(bench.labelText("Frequency:"), "frequency");
+    QTEST(bench.labelText("Period:"), "period");
+    QTEST(bench.labelText("Vpp:"), "peakToPeak");
+    QTEST(bench.labelText("RMS:"), "rms");
+}
+
 void TestScopeWidget::captureForAnotherFunctionChangesNothing() {
     ScopeBench bench;
     QSignalSpy averages(bench.scope.get(), &ScopeWidget::yieldAverageVoltage);
@@ -714,6 +787,7 @@ void TestScopeWidget::capturesWithoutVoltagesSkipStatistics() {
 
     QCOMPARE(bench.labelText("Samples:"), samples);
     QCOMPARE(bench.labelText("Average:"), QStringLiteral("Average:  1.6500 V"));
+    QCOMPARE(bench.labelText("RMS:"), QStringLiteral("RMS:  1.6500 V"));
     QCOMPARE(averages.size(), 0);
 }
 

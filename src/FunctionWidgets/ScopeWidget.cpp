@@ -51,6 +51,10 @@ constexpr int ControlColumns = 2;
 constexpr int StatisticsFieldWidth = 7;
 constexpr int StatisticsDecimals = 4;
 constexpr int ImpedanceDigits = 6;
+constexpr int FrequencyDigits = 6;
+// A first channel that swings less than this share of the input range has no frequency: the
+// converter's noise on a flat line is not a signal.
+constexpr double MinimumSwingOfRange = 0.01;
 // The average voltage recorder follows the last 5 captures.
 constexpr double RecorderWindow = 5.0;
 constexpr int ResultNameColumn = 0;
@@ -63,6 +67,16 @@ unsigned int roundHalfUp(float value) {
 
 QString statisticsText(const QString& caption, double volts) {
     return caption.arg(volts, StatisticsFieldWidth, 'f', StatisticsDecimals);
+}
+
+// A value in its unit with an SI prefix, or dashes when there is none to show.
+QString prefixedText(const QString& caption, const QString& dashes, double value) {
+    if (std::isnan(value)) {
+        return dashes;
+    }
+    double scaled = 0.0;
+    const char* prefix = DataConverter::getUnitPrefix(value, &scaled);
+    return caption.arg(scaled, 0, 'g', FrequencyDigits).arg(QString::fromLatin1(prefix));
 }
 
 QDockWidget* fixedDock(const QString& title, QWidget* content, QWidget* parent) {
@@ -179,7 +193,12 @@ QDockWidget* ScopeWidget::buildMeasurementDock() {
     maxLabel = new QLabel(tr("Max: 0.0 V"));
     minLabel = new QLabel(tr("Min: 0.0 V"));
     noiseLabel = new QLabel(tr("Noise: 0.0 V"));
-    for (QLabel* label : {averageLabel, maxLabel, minLabel, noiseLabel}) {
+    frequencyLabel = new QLabel(tr("Frequency: ---"));
+    periodLabel = new QLabel(tr("Period: ---"));
+    peakToPeakLabel = new QLabel(tr("Vpp: 0.0 V"));
+    rmsLabel = new QLabel(tr("RMS: 0.0 V"));
+    for (QLabel* label : {averageLabel, maxLabel, minLabel, noiseLabel, frequencyLabel, periodLabel,
+                          peakToPeakLabel, rmsLabel}) {
         column->addWidget(label);
     }
 
@@ -365,7 +384,8 @@ void ScopeWidget::showRealSampleRate(quint32 divisor) {
     if (baseClock == 0 || divisor == 0) {
         return;
     }
-    sampleRateControl->setRealValue(static_cast<float>(static_cast<double>(baseClock) / divisor));
+    realSampleRate = static_cast<double>(baseClock) / divisor;
+    sampleRateControl->setRealValue(static_cast<float>(realSampleRate));
 }
 
 void ScopeWidget::showInputImpedance(quint32 ohms) {
@@ -458,7 +478,23 @@ void ScopeWidget::showStatistics() {
     maxLabel->setText(statisticsText(tr("Max: %1 V"), measurement.max - offset));
     minLabel->setText(statisticsText(tr("Min: %1 V"), measurement.min - offset));
     noiseLabel->setText(statisticsText(tr("Noise: %1 V"), measurement.noise));
+    showWaveformMeasurement(first);
     emit yieldAverageVoltage(static_cast<float>(average));
+}
+
+// The signal's frequency is a matter of real time, so it is measured against the rate the board
+// reports it samples at; until the board has told, the requested one stands in.
+void ScopeWidget::showWaveformMeasurement(DataStream* first) {
+    const QVector<double>& samples = *first->getDouble();
+    const double sampleRate = realSampleRate > 0.0 ? realSampleRate : sampleRateControl->getValue();
+    waveform.setMinimumSwing(converter->getDestMax() * MinimumSwingOfRange);
+    waveform.input(samples.constData(), samples.size(), measurement, first->getOffset(),
+                   sampleRate);
+    frequencyLabel->setText(
+        prefixedText(tr("Frequency: %1 %2Hz"), tr("Frequency: ---"), waveform.frequency));
+    periodLabel->setText(prefixedText(tr("Period: %1 %2s"), tr("Period: ---"), waveform.period));
+    peakToPeakLabel->setText(statisticsText(tr("Vpp: %1 V"), waveform.peakToPeak));
+    rmsLabel->setText(statisticsText(tr("RMS: %1 V"), waveform.rms));
 }
 
 // The spectrum window gets every capture, shown or not, with the channel's mean as its DC level.

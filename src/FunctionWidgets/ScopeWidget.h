@@ -3,6 +3,7 @@
 
 #include "DataAveraging.h"
 #include "SignalMeasurement.h"
+#include "WaveformMeasurement.h"
 
 #include <QJSEngine>
 #include <QJSValue>
@@ -89,6 +90,7 @@ private:
     void drawLevelLine(double level);
     DataStream* firstAnalogStream() const;
     void showStatistics();
+    void showWaveformMeasurement(DataStream* first);
     void showSpectrum();
     void runScript();
     void showScriptResult(const QJSValue& result);
@@ -106,6 +108,9 @@ private:
     int averagingDepth = 0;
     DataAveraging<double> averaging;
     SignalMeasurement measurement;
+    WaveformMeasurement waveform;
+    // The rate the board really samples at, once it has told; 0 before.
+    double realSampleRate = 0.0;
 
     // The averager's result is stale until a whole block of the current channel layout has
     // been committed; until then captures are shown as they came.
@@ -152,6 +157,10 @@ private:
     QLabel* maxLabel = nullptr;
     QLabel* minLabel = nullptr;
     QLabel* noiseLabel = nullptr;
+    QLabel* frequencyLabel = nullptr;
+    QLabel* periodLabel = nullptr;
+    QLabel* peakToPeakLabel = nullptr;
+    QLabel* rmsLabel = nullptr;
     QLabel* impedanceLabel = nullptr;
 };
 
