@@ -47,14 +47,17 @@ QByteArray query(unsigned char item) {
 
 // What the instrument windows send on every reconnection, before the name query, in function id
 // order and all at their defaults: the oscilloscope's trigger level (1.5 V), position (15 %),
-// sample rate (1 kHz), edges (rising) and channels (channel 1); the generator's frequency
-// (100 Hz), amplitude (100 %) and offset (0 %).
+// sample rate (1 kHz), edges (rising) and channels (channel 1); the PWM output's frequency
+// (100 Hz) and duty cycle (50 %); the generator's frequency (100 Hz), amplitude (100 %) and
+// offset (0 %).
 QByteArray instrumentSettings() {
     return commandFrame(Command::Scope::TriggerLevel, FunctionId::Scope, 1861) +
            commandFrame(Command::Scope::TriggerPosition, FunctionId::Scope, 150) +
            commandFrame(Command::Scope::SampleRate, FunctionId::Scope, 0x03E8) +
            commandFrame(Command::Scope::TriggerEdges, FunctionId::Scope, 1) +
            commandFrame(Command::Scope::Channels, FunctionId::Scope, 1) +
+           commandFrame(Command::PWM::Frequency, FunctionId::PWM, 100) +
+           commandFrame(Command::PWM::DutyCycle, FunctionId::PWM, 500) +
            commandFrame(Command::Generator::PhaseIncrement, FunctionId::Generator, 429497) +
            commandFrame(Command::Generator::Amplitude, FunctionId::Generator, 65535) +
            commandFrame(Command::Generator::Offset, FunctionId::Generator, 0);

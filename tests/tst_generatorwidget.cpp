@@ -1,5 +1,5 @@
 #include "ButtonHit.h"
-#include "ControlInput.h"
+#include "ControlEntry.h"
 #include "FrequencyControl.h"
 #include "GeneratorWidget.h"
 #include "ProtocolBench.h"

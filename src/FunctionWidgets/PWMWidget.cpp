@@ -1,14 +1,85 @@
 #include "PWMWidget.h"
 
+#include "DataConverter.h"
+#include "FrequencyControl.h"
 #include "Protocol.h"
+#include "ProtocolCodes.h"
+#include "SliderControl.h"
 
-PWMWidget::PWMWidget(Protocol* sharedProtocol, int id) : protocol(sharedProtocol), functionId(id) {
-    connect(protocol, &Protocol::deviceReconnected, this, &PWMWidget::configureAll);
-    connect(protocol, &Protocol::commandReceived, this, &PWMWidget::commandReceived);
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+constexpr float InitialFrequency = 100.0f;
+constexpr float InitialDutyCycle = 50.0f;
+
+// Tenths of a percent, rounded half up in single precision.
+quint32 dutyTenths(float percent) {
+    const float tenths = std::floor(percent * Encoding::PWM::DutyTenthsPerPercent + 0.5f);
+    return tenths > 0.0f ? quint32(tenths) & 0xFFFF : 0u;
 }
 
-// Frequency and duty cycle are re-sent from the controls that come with the PWM panel.
-void PWMWidget::configureAll() {}
+} // namespace
 
-// The real output frequency is shown under the frequency control, which comes with the panel.
-void PWMWidget::commandReceived() {}
+PWMWidget::PWMWidget(Protocol* sharedProtocol, int id) : protocol(sharedProtocol), functionId(id) {
+    auto* layout = new QVBoxLayout(this);
+    frequencyControl = new FrequencyControl(tr("Frequency:"), InitialFrequency, true);
+    frequencyControl->setObjectName("frequencyControl");
+    dutyCycleSlider =
+        new SliderControl(tr("Duty cycle: %1 %"), InitialDutyCycle, 0.0f, 100.0f, 0.1f);
+    dutyCycleSlider->setObjectName("dutyCycleSlider");
+    startButton = new QPushButton(tr("Start"));
+    stopButton = new QPushButton(tr("Stop"));
+    layout->addWidget(frequencyControl);
+    layout->addWidget(dutyCycleSlider);
+    layout->addWidget(startButton);
+    layout->addWidget(stopButton);
+
+    connect(protocol, &Protocol::deviceReconnected, this, &PWMWidget::configureAll);
+    connect(protocol, &Protocol::commandReceived, this, &PWMWidget::commandReceived);
+    connect(frequencyControl, &FrequencyControl::valueChangedDelayed, this,
+            &PWMWidget::configureFrequency);
+    connect(dutyCycleSlider, &SliderControl::valueChangedDelayed, this,
+            &PWMWidget::configureDutyCycle);
+    connect(startButton, &QPushButton::pressed, this, &PWMWidget::startPWM);
+    connect(stopButton, &QPushButton::pressed, this, &PWMWidget::stopPWM);
+}
+
+// The frequency control holds the board's real frequency once one was reported, so that is what
+// goes out again.
+void PWMWidget::configureAll() {
+    configureFrequency(frequencyControl->getValue());
+    configureDutyCycle(dutyCycleSlider->getValue());
+}
+
+void PWMWidget::configureFrequency(float value) {
+    protocol->command(Command::PWM::Frequency, functionId, DataConverter::convertSampleRate(value));
+}
+
+void PWMWidget::configureDutyCycle(float value) {
+    protocol->command(Command::PWM::DutyCycle, functionId, dutyTenths(value));
+}
+
+void PWMWidget::startPWM() {
+    protocol->command(Command::PWM::Run, functionId, Command::RunValue::Start);
+}
+
+void PWMWidget::stopPWM() {
+    protocol->command(Command::PWM::Run, functionId, Command::RunValue::Stop);
+}
+
+// The board reports its timer clock, then the divisor it chose. A divisor of 0 describes no
+// frequency and leaves the last one shown.
+void PWMWidget::commandReceived() {
+    const CommandRecord* reply = protocol->getLastCommand();
+    if (reply->functionId != functionId)
+        return;
+    if (reply->code == Reply::PWM::BaseFrequency) {
+        baseClock = reply->value;
+    } else if (reply->code == Reply::PWM::Divisor && baseClock > 0 && reply->value > 0) {
+        frequencyControl->setRealValue(float(double(baseClock) / reply->value));
+    }
+}

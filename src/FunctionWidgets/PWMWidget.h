@@ -3,9 +3,13 @@
 
 #include <QWidget>
 
+class FrequencyControl;
 class Protocol;
+class QPushButton;
+class SliderControl;
 
-// The PWM output window (function id 2).
+// The PWM output window (function id 2): frequency and duty cycle. The board answers a frequency
+// with its timer clock and divisor, from which the window shows the frequency really made.
 class PWMWidget : public QWidget {
     Q_OBJECT
 public:
@@ -16,10 +20,20 @@ public slots:
 
 private slots:
     void configureAll();
+    void configureFrequency(float value);
+    void configureDutyCycle(float value);
+    void startPWM();
+    void stopPWM();
 
 private:
     Protocol* protocol;
     int functionId;
+    quint32 baseClock = 0;
+
+    FrequencyControl* frequencyControl = nullptr;
+    SliderControl* dutyCycleSlider = nullptr;
+    QPushButton* startButton = nullptr;
+    QPushButton* stopButton = nullptr;
 };
 
 #endif // PWMWIDGET_H

@@ -1,7 +1,7 @@
 #ifndef PROTOCOLCODES_H
 #define PROTOCOLCODES_H
 
-#include <QtGlobal>
+#include <cstdint>
 
 // The numbers of the wire protocol, named once. The same letter means different things for
 // different function ids, so command codes are grouped by the function they address.
@@ -113,14 +113,18 @@ namespace Generator {
 // The frequency is the increment of a 32-bit phase accumulator that advances this often.
 constexpr double AccumulatorHertz = 1000000.0;
 constexpr float AccumulatorSteps = 4294967296.0f;
-constexpr quint32 LargestIncrement = 0xFFFFFFFFu;
+constexpr std::uint32_t LargestIncrement = 0xFFFFFFFFu;
 // Amplitude and offset: a percentage of full scale in 16 bits.
 constexpr float SettingFullScale = 65535.0f;
 // The fixed voltage: 65536 steps over the output's span, the top one unreachable.
 constexpr float FixedVoltageSpan = 3.3f;
 constexpr float FixedVoltageSteps = 65536.0f;
-constexpr quint32 LargestFixedVoltageCode = 0xFFFF;
+constexpr std::uint32_t LargestFixedVoltageCode = 0xFFFF;
 } // namespace Generator
+
+namespace PWM {
+constexpr float DutyTenthsPerPercent = 10.0f;
+} // namespace PWM
 
 } // namespace Encoding
 
