@@ -1,15 +1,97 @@
 #include "PWMInputWidget.h"
 
+#include "FrequencyReadout.h"
 #include "Protocol.h"
+#include "ProtocolCodes.h"
+#include "RunningIcon.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QtEndian>
+
+namespace {
+
+constexpr int RunIndicatorTimeout = 1000;
+constexpr int MinimumWidth = 300;
+constexpr int ResolutionDigits = 6;
+constexpr int DutyFieldWidth = 3;
+constexpr int DutyDecimals = 1;
+
+quint32 wordAt(const unsigned char* payload, int offset) {
+    return qFromLittleEndian<quint32>(payload + offset);
+}
+
+} // namespace
 
 PWMInputWidget::PWMInputWidget(Protocol* sharedProtocol, int id)
     : protocol(sharedProtocol), functionId(id) {
+    setMinimumWidth(MinimumWidth);
+    auto* layout = new QVBoxLayout(this);
+    frequencyLabel = new QLabel(tr("Frequency:"));
+    dutyLabel = new QLabel(tr("Duty cycle:"));
+    startButton = new QPushButton(tr("Start"));
+    stopButton = new QPushButton(tr("Stop"));
+    runningIcon = new RunningIcon(RunIndicatorTimeout);
+    layout->addWidget(frequencyLabel);
+    layout->addWidget(dutyLabel);
+    layout->addWidget(startButton);
+    layout->addWidget(stopButton);
+    layout->addWidget(runningIcon);
+
     connect(protocol, &Protocol::binaryReceived, this, &PWMInputWidget::displayData);
     connect(protocol, &Protocol::deviceReconnected, this, &PWMInputWidget::configureAll);
+    connect(startButton, &QPushButton::pressed, this, &PWMInputWidget::startPWM);
+    connect(stopButton, &QPushButton::pressed, this, &PWMInputWidget::stopPWM);
+    connect(startButton, &QPushButton::pressed, runningIcon, &RunningIcon::start);
+    connect(stopButton, &QPushButton::pressed, runningIcon, &RunningIcon::stop);
 }
 
 // The instrument has no settings to restore on reconnection.
 void PWMInputWidget::configureAll() {}
 
-// Period and pulse width are shown by the instrument's panel, which comes with its controls.
-void PWMInputWidget::displayData() {}
+void PWMInputWidget::startPWM() {
+    protocol->command(Command::PWMInput::Run, functionId, Command::RunValue::Start);
+}
+
+void PWMInputWidget::stopPWM() {
+    protocol->command(Command::PWMInput::Run, functionId, Command::RunValue::Stop);
+}
+
+// A payload too short for the three words carries no reading and is passed over.
+void PWMInputWidget::displayData() {
+    const BinaryTransfer* transfer = protocol->popTransfer(functionId);
+    if (!transfer || transfer->getSize() < Payload::PWMInput::Size)
+        return;
+    const unsigned char* payload = transfer->getData();
+    const quint32 period = wordAt(payload, Payload::PWMInput::PeriodOffset);
+    if (period == 0)
+        showNoSignal();
+    else
+        showReading(wordAt(payload, Payload::PWMInput::ClockOffset), period,
+                    wordAt(payload, Payload::PWMInput::WidthOffset));
+    runningIcon->ping();
+}
+
+void PWMInputWidget::showReading(quint32 clock, quint32 period, quint32 width) {
+    const double frequency = double(clock) / period;
+    const double duty = 100.0 * width / period;
+    // One tick more of period, counted past 32 bits so that the longest period has a neighbour.
+    const double resolution = frequency - double(clock) / (quint64(period) + 1);
+
+    const FrequencyReadout readout(frequency);
+    frequencyLabel->setText(
+        tr("Frequency: %1 %2 \u00B1 %3")
+            .arg(readout.number(), readout.unit(),
+                 QString::number(readout.inUnit(resolution), 'g', ResolutionDigits)));
+    dutyLabel->setText(tr("Duty cycle: %1 %").arg(duty, DutyFieldWidth, 'f', DutyDecimals));
+    emit yieldFrequency(float(frequency));
+}
+
+// The board counted no period: no edges on the input. The board still answers, so the light
+// shows that readings arrive; the frequency reported to listeners is 0 Hz.
+void PWMInputWidget::showNoSignal() {
+    frequencyLabel->setText(tr("Frequency: no signal"));
+    dutyLabel->setText(tr("Duty cycle: no signal"));
+    emit yieldFrequency(0.0f);
+}

@@ -4,8 +4,12 @@
 #include <QWidget>
 
 class Protocol;
+class QLabel;
+class QPushButton;
+class RunningIcon;
 
-// The PWM input window (function id 4): frequency and duty cycle of an input signal.
+// The PWM input window (function id 4): the frequency, with its resolution, and the duty cycle
+// of the signal on the board's input, measured in ticks of the board's clock.
 class PWMInputWidget : public QWidget {
     Q_OBJECT
 public:
@@ -13,11 +17,25 @@ public:
 
 public slots:
     void configureAll();
+    void startPWM();
+    void stopPWM();
     void displayData();
 
+signals:
+    void yieldFrequency(float value);
+
 private:
+    void showReading(quint32 clock, quint32 period, quint32 width);
+    void showNoSignal();
+
     Protocol* protocol;
     int functionId;
+
+    QLabel* frequencyLabel = nullptr;
+    QLabel* dutyLabel = nullptr;
+    QPushButton* startButton = nullptr;
+    QPushButton* stopButton = nullptr;
+    RunningIcon* runningIcon = nullptr;
 };
 
 #endif // PWMINPUTWIDGET_H

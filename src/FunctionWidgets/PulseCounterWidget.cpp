@@ -1,15 +1,63 @@
 #include "PulseCounterWidget.h"
 
+#include "FrequencyReadout.h"
 #include "Protocol.h"
+#include "ProtocolCodes.h"
+#include "RunningIcon.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QtEndian>
+
+namespace {
+
+constexpr int RunIndicatorTimeout = 1000;
+constexpr int MinimumWidth = 300;
+
+} // namespace
 
 PulseCounterWidget::PulseCounterWidget(Protocol* sharedProtocol, int id)
     : protocol(sharedProtocol), functionId(id) {
+    setMinimumWidth(MinimumWidth);
+    auto* layout = new QVBoxLayout(this);
+    frequencyLabel = new QLabel(tr("Frequency:"));
+    startButton = new QPushButton(tr("Start"));
+    stopButton = new QPushButton(tr("Stop"));
+    runningIcon = new RunningIcon(RunIndicatorTimeout);
+    layout->addWidget(frequencyLabel);
+    layout->addWidget(startButton);
+    layout->addWidget(stopButton);
+    layout->addWidget(runningIcon);
+
     connect(protocol, &Protocol::binaryReceived, this, &PulseCounterWidget::displayData);
     connect(protocol, &Protocol::deviceReconnected, this, &PulseCounterWidget::configureAll);
+    connect(startButton, &QPushButton::pressed, this, &PulseCounterWidget::startPWM);
+    connect(stopButton, &QPushButton::pressed, this, &PulseCounterWidget::stopPWM);
+    connect(startButton, &QPushButton::pressed, runningIcon, &RunningIcon::start);
+    connect(stopButton, &QPushButton::pressed, runningIcon, &RunningIcon::stop);
 }
 
 // The instrument has no settings to restore on reconnection.
 void PulseCounterWidget::configureAll() {}
 
-// Counted frequencies are shown by the instrument's panel, which comes with its controls.
-void PulseCounterWidget::displayData() {}
+void PulseCounterWidget::startPWM() {
+    protocol->command(Command::PulseCounter::Run, functionId, Command::RunValue::Start);
+}
+
+void PulseCounterWidget::stopPWM() {
+    protocol->command(Command::PulseCounter::Run, functionId, Command::RunValue::Stop);
+}
+
+// A payload too short for the frequency word carries no reading and is passed over.
+void PulseCounterWidget::displayData() {
+    const BinaryTransfer* transfer = protocol->popTransfer(functionId);
+    if (!transfer || transfer->getSize() < Payload::PulseCounter::Size)
+        return;
+    const double frequency =
+        qFromLittleEndian<quint32>(transfer->getData() + Payload::PulseCounter::FrequencyOffset);
+    const FrequencyReadout readout(frequency);
+    frequencyLabel->setText(tr("Frequency: %1 %2").arg(readout.number(), readout.unit()));
+    emit yieldFrequency(float(frequency));
+    runningIcon->ping();
+}

@@ -4,8 +4,11 @@
 #include <QWidget>
 
 class Protocol;
+class QLabel;
+class QPushButton;
+class RunningIcon;
 
-// The pulse counter window (function id 6).
+// The pulse counter window (function id 6): the frequency the board counts on its input.
 class PulseCounterWidget : public QWidget {
     Q_OBJECT
 public:
@@ -13,11 +16,21 @@ public:
 
 public slots:
     void configureAll();
+    void startPWM();
+    void stopPWM();
     void displayData();
+
+signals:
+    void yieldFrequency(float value);
 
 private:
     Protocol* protocol;
     int functionId;
+
+    QLabel* frequencyLabel = nullptr;
+    QPushButton* startButton = nullptr;
+    QPushButton* stopButton = nullptr;
+    RunningIcon* runningIcon = nullptr;
 };
 
 #endif // PULSECOUNTERWIDGET_H

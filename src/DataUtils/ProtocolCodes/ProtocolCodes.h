@@ -145,6 +145,20 @@ constexpr int CountBytes = 2;
 constexpr int WordBytes = 4;
 } // namespace Voltmeter
 
+// A PWM input reading: three 32-bit little-endian words.
+namespace PWMInput {
+constexpr int ClockOffset = 0;
+constexpr int PeriodOffset = 4;
+constexpr int WidthOffset = 8;
+constexpr int Size = 12;
+} // namespace PWMInput
+
+// A pulse counter reading: the frequency in Hz as one 32-bit little-endian word.
+namespace PulseCounter {
+constexpr int FrequencyOffset = 0;
+constexpr int Size = 4;
+} // namespace PulseCounter
+
 } // namespace Payload
 
 #endif // PROTOCOLCODES_H
