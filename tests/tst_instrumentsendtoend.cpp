@@ -1,0 +1,200 @@
+// The generator, the PWM output, the PWM input and the pulse counter against the simulated
+// board, served on a pseudo-terminal by the standalone board program and opened by the main
+// window through the real serial port. The board wires the generator to oscilloscope channel 1
+// and the PWM output to the PWM input and the pulse counter.
+
+#include "Application.h"
+#include "ButtonHit.h"
+#include "ControlEntry.h"
+#include "FrequencyControl.h"
+#include "GeneratorWidget.h"
+#include "PWMInputWidget.h"
+#include "PWMWidget.h"
+#include "PortSelection.h"
+#include "PulseCounterWidget.h"
+#include "RunningIcon.h"
+#include "ScopeWidget.h"
+#include "SliderControl.h"
+#include "WidgetFinder.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+constexpr int ProgramStartMs = 10000;
+constexpr int BoardTimeoutMs = 20000;
+constexpr double FullScaleVolts = 3.3;
+
+// A 1 kHz sine at 50 % amplitude and no offset: 0 V to half of full scale, in the board's own
+// 65535ths of it. Sampled at 100 kHz, 1000 samples hold ten whole periods, so that their average
+// is the sine's middle.
+constexpr double SineSpanVolts = 32767 * FullScaleVolts / 65535;
+// 1.0 V as the fixed voltage's 65536ths of full scale.
+constexpr double FixedVolts = 19859 * FullScaleVolts / 65536;
+// Room for the converters' noise of a few codes and for sampling next to a peak.
+constexpr double VoltsTolerance = 0.01;
+
+// The number of a statistics label such as "Average:  1.6500 V".
+double labelVolts(const QLabel* label) {
+    const QRegularExpressionMatch match =
+        QRegularExpression(R"(:\s*(-?[0-9.]+) V$)").match(label->text());
+    return match.hasMatch() ? match.captured(1).toDouble() : std::nan("");
+}
+
+QLabel* labelStartingWith(const QWidget* window, const QString& prefix) {
+    for (QLabel* label : window->findChildren<QLabel*>()) {
+        if (label->text().startsWith(prefix))
+            return label;
+    }
+    return nullptr;
+}
+
+QString lightText(const QWidget* window) {
+    return window->findChild<RunningIcon*>()->findChild<QLabel*>("textLabel")->text();
+}
+
+// Types a value into a control and waits until its throttled signal has passed it to the window,
+// which sends it to the board at once.
+bool enterAndSend(QWidget* control, const QString& text) {
+    if (!control)
+        return false;
+    QSignalSpy sent(control, SIGNAL(valueChangedDelayed(float)));
+    return typeValue(control, text) && sent.wait(BoardTimeoutMs);
+}
+
+bool pressButton(const QWidget* window, const QString& caption) {
+    return WidgetFinder::press(window, caption);
+}
+
+} // namespace
+
+class TestInstrumentsEndToEnd : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void generatorDrivesScopeChannel1();
+    void pwmOutputReachesPwmInputAndCounter();
+
+private:
+    // Opens an instrument window from its button in the main window.
+    template <typename Window> Window* openInstrument(const QString& caption);
+    bool scopeShows(double average, double maximum, double minimum) const;
+    QString scopeStatistics() const;
+
+    QProcess board;
+    std::unique_ptr<Application> window;
+    ScopeWidget* scope = nullptr;
+};
+
+void TestInstrumentsEndToEnd::init() {
+    board.start(QStringLiteral(KELVRA_BOARD_SIMULATOR_PROGRAM), QStringList());
+    QVERIFY2(board.waitForStarted(ProgramStartMs), qPrintable(board.errorString()));
+    QTRY_VERIFY_WITH_TIMEOUT(board.canReadLine(), ProgramStartMs);
+    const QString portPath = QString::fromLocal8Bit(board.readLine()).trimmed();
+    QVERIFY(!portPath.isEmpty());
+    window = std::make_unique<Application>();
+    window->show();
+    selectSerialPort(*window, portPath);
+    QVERIFY(pressButton(window.get(), "Connect"));
+    QTRY_VERIFY_WITH_TIMEOUT(labelStartingWith(window.get(), "Device: simulated_board"),
+                             BoardTimeoutMs);
+}
+
+void TestInstrumentsEndToEnd::cleanup() {
+    window.reset();
+    scope = nullptr;
+    board.terminate();
+    board.waitForFinished(ProgramStartMs);
+}
+
+template <typename Window> Window* TestInstrumentsEndToEnd::openInstrument(const QString& caption) {
+    if (!pressButton(window.get(), caption))
+        return nullptr;
+    for (QWidget* candidate : QApplication::topLevelWidgets()) {
+        if (auto* found = qobject_cast<Window*>(candidate))
+            return found->isVisible() ? found : nullptr;
+    }
+    return nullptr;
+}
+
+bool TestInstrumentsEndToEnd::scopeShows(double average, double maximum, double minimum) const {
+    const QVector<QPair<QString, double>> expected{
+        {"Average:", average}, {"Max:", maximum}, {"Min:", minimum}};
+    for (const auto& entry : expected) {
+        if (!(std::fabs(labelVolts(labelStartingWith(scope, entry.first)) - entry.second) <
+              VoltsTolerance))
+            return false;
+    }
+    return true;
+}
+
+QString TestInstrumentsEndToEnd::scopeStatistics() const {
+    QStringList texts;
+    for (const char* prefix : {"Average:", "Max:", "Min:"})
+        texts.append(labelStartingWith(scope, prefix)->text());
+    return texts.join(", ");
+}
+
+void TestInstrumentsEndToEnd::generatorDrivesScopeChannel1() {
+    auto* generator = openInstrument<GeneratorWidget>("Generator");
+    QVERIFY(generator);
+    QVERIFY(enterAndSend(generator->findChild<FrequencyControl*>("frequencyControl"), "1000"));
+    QVERIFY(enterAndSend(generator->findChild<SliderControl*>("amplitudeSlider"), "50"));
+    QVERIFY(pressButton(generator, "Start"));
+
+    scope = openInstrument<ScopeWidget>("Oscilloscope");
+    QVERIFY(scope);
+    // A fixed voltage never crosses the trigger level.
+    clickButton(WidgetFinder::checkBox(scope, "Auto trigger"));
+    QVERIFY(enterAndSend(scope->findChild<FrequencyControl*>("sampleRateControl"), "100000"));
+    QVERIFY(enterAndSend(scope->findChild<SliderControl*>("bufferSlider"), "1000"));
+    QVERIFY(pressButton(scope, "Start"));
+    QTRY_VERIFY2_WITH_TIMEOUT(scopeShows(SineSpanVolts / 2, SineSpanVolts, 0.0),
+                              qPrintable(scopeStatistics()), BoardTimeoutMs);
+
+    QVERIFY(enterAndSend(generator->findChild<SliderControl*>("voltageSlider"), "1.0"));
+    clickButton(WidgetFinder::checkBox(generator, "Force fixed voltage"));
+    QTRY_VERIFY2_WITH_TIMEOUT(scopeShows(FixedVolts, FixedVolts, FixedVolts),
+                              qPrintable(scopeStatistics()), BoardTimeoutMs);
+}
+
+void TestInstrumentsEndToEnd::pwmOutputReachesPwmInputAndCounter() {
+    auto* pwm = openInstrument<PWMWidget>("PWM output");
+    QVERIFY(pwm);
+    QVERIFY(enterAndSend(pwm->findChild<FrequencyControl*>("frequencyControl"), "10000"));
+    QVERIFY(enterAndSend(pwm->findChild<SliderControl*>("dutyCycleSlider"), "25"));
+    QVERIFY(pressButton(pwm, "Start"));
+    // The board answers the frequency with its clock and divisor: 72 MHz / 7200.
+    QTRY_VERIFY_WITH_TIMEOUT(labelStartingWith(pwm, "Real value: 10.000000 k"), BoardTimeoutMs);
+
+    auto* input = openInstrument<PWMInputWidget>("PWM input");
+    QVERIFY(input);
+    QSignalSpy inputFrequencies(input, &PWMInputWidget::yieldFrequency);
+    QVERIFY(pressButton(input, "Start"));
+    auto* counter = openInstrument<PulseCounterWidget>("Pulse counter");
+    QVERIFY(counter);
+    QSignalSpy counterFrequencies(counter, &PulseCounterWidget::yieldFrequency);
+    QVERIFY(pressButton(counter, "Start"));
+
+    QTRY_VERIFY_WITH_TIMEOUT(labelStartingWith(input, "Frequency:  10.000 kHz \u00B1 "),
+                             BoardTimeoutMs);
+    QVERIFY(labelStartingWith(input, "Duty cycle: 25.0 %"));
+    QCOMPARE(inputFrequencies.last().first().toFloat(), 10000.0f);
+    QCOMPARE(lightText(input), QStringLiteral("Running"));
+
+    QTRY_VERIFY_WITH_TIMEOUT(labelStartingWith(counter, "Frequency:  10.000 kHz"), BoardTimeoutMs);
+    QCOMPARE(counterFrequencies.last().first().toFloat(), 10000.0f);
+    QCOMPARE(lightText(counter), QStringLiteral("Running"));
+}
+
+QTEST_MAIN(TestInstrumentsEndToEnd)
+#include "tst_instrumentsendtoend.moc"
