@@ -1,8 +1,10 @@
-// Capture decoding and spectrum computation, each next to the floor it is measured against, and
-// the oscilloscope's automatic measurements against the decoding of the capture they measure.
+// Capture decoding and spectrum computation, each next to the floor it is measured against, in
+// every instruction set form of their loops that the processor runs; and the oscilloscope's
+// automatic measurements against the decoding of the capture they measure.
 
 #include "DataConverter.h"
 #include "DataSet.h"
+#include "InstructionSet.h"
 #include "Protocol.h"
 #include "SignalMeasurement.h"
 #include "SpectralAnalysis.h"
@@ -15,6 +17,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -120,7 +123,8 @@ void SignalMeasurementOf4096(benchmark::State& state) {
 }
 BENCHMARK(SignalMeasurementOf4096);
 
-void DataSetInputFourChannels(benchmark::State& state) {
+void DataSetInputFourChannels(benchmark::State& state, InstructionSet::Level form) {
+    InstructionSet::activate(form);
     auto transfer = fourChannelCapture();
     DataConverter converter(0, 4096, 0.0f, 3.3f);
     DataSet set(CaptureChannels, 1.0);
@@ -131,7 +135,6 @@ void DataSetInputFourChannels(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * CodeCount);
 }
-BENCHMARK(DataSetInputFourChannels);
 
 // The floor: the same number of contiguous 16-bit codes to doubles, one multiply each.
 void PlainCodesToDoubles(benchmark::State& state) {
@@ -162,7 +165,8 @@ std::vector<double> spectrumInput() {
     return values;
 }
 
-void SpectrumComputeHamming(benchmark::State& state) {
+void SpectrumComputeHamming(benchmark::State& state, InstructionSet::Level form) {
+    InstructionSet::activate(form);
     const std::vector<double> values = spectrumInput();
     SpectralAnalysis analysis(SpectrumSize);
     for (auto _ : state) {
@@ -170,7 +174,6 @@ void SpectrumComputeHamming(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(SpectrumComputeHamming)->Unit(benchmark::kMicrosecond);
 
 // The floor: the same in-place forward plan executed on the same data, restored (untimed)
 // before every run because the transform overwrites it.
@@ -196,6 +199,30 @@ void FftwPlanAlone(benchmark::State& state) {
 }
 BENCHMARK(FftwPlanAlone)->Unit(benchmark::kMicrosecond);
 
+void registerEveryForm() {
+    for (InstructionSet::Level form :
+         {InstructionSet::Baseline, InstructionSet::Avx2, InstructionSet::Avx512}) {
+        if (!InstructionSet::available(form)) {
+            continue;
+        }
+        const std::string suffix = std::string("/") + InstructionSet::name(form);
+        benchmark::RegisterBenchmark(("DataSetInputFourChannels" + suffix).c_str(),
+                                     DataSetInputFourChannels, form);
+        benchmark::RegisterBenchmark(("SpectrumComputeHamming" + suffix).c_str(),
+                                     SpectrumComputeHamming, form)
+            ->Unit(benchmark::kMicrosecond);
+    }
+}
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    registerEveryForm();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

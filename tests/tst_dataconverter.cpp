@@ -1,6 +1,7 @@
 #include "CapturePayload.h"
 #include "DataConverter.h"
 #include "ExactCompare.h"
+#include "InstructionSetForm.h"
 #include "Protocol.h"
 
 #include <QtTest>
@@ -145,22 +146,30 @@ void TestDataConverter::blockMatchesSingleConversionForEveryCode_data() {
     QTest::addColumn<int>("deviceMax");
     QTest::addColumn<float>("destMin");
     QTest::addColumn<float>("destMax");
+    QTest::addColumn<InstructionSet::Level>("form");
 
-    for (int stride : {2, 3, 4, 6, 8}) {
-        QTest::addRow("start-up range, stride %d", stride) << stride << 0 << 4096 << 0.0f << 3.3f;
-        QTest::addRow("uneven range, stride %d", stride) << stride << -100 << 4095 << -1.5f << 2.2f;
+    for (InstructionSet::Level form : allInstructionSets()) {
+        const char* name = InstructionSet::name(form);
+        for (int stride : {2, 3, 4, 6, 8}) {
+            QTest::addRow("%s, start-up range, stride %d", name, stride)
+                << stride << 0 << 4096 << 0.0f << 3.3f << form;
+            QTest::addRow("%s, uneven range, stride %d", name, stride)
+                << stride << -100 << 4095 << -1.5f << 2.2f << form;
+        }
     }
 }
 
 // Every 16-bit code, each at the start of its frame between filler bytes: the block conversion
 // must give the very float of the single conversion (plus the offset, when one is given),
-// whatever loop it runs.
+// whatever loop it runs and whichever instruction set that loop is built for.
 void TestDataConverter::blockMatchesSingleConversionForEveryCode() {
     QFETCH(int, stride);
     QFETCH(int, deviceMin);
     QFETCH(int, deviceMax);
     QFETCH(float, destMin);
     QFETCH(float, destMax);
+    QFETCH(InstructionSet::Level, form);
+    RUN_IN_FORM(form);
     const int codes = 65536;
     std::vector<unsigned char> data(static_cast<size_t>(codes) * stride, 0xEE);
     for (int code = 0; code < codes; ++code) {

@@ -3,6 +3,7 @@
 #include "DataSet.h"
 #include "DataStream.h"
 #include "ExactCompare.h"
+#include "InstructionSetForm.h"
 #include "Protocol.h"
 
 #include <QJSEngine>
@@ -90,6 +91,8 @@ private slots:
     void streamOffsets();
     void streamConstruction();
     void streamConvertsCodesWithOffset();
+    void timesAndOffsetsInEveryForm_data();
+    void timesAndOffsetsInEveryForm();
     void scriptAccess_data();
     void scriptAccess();
     void scriptSetsMaskAndTriggerChannel();
@@ -627,6 +630,44 @@ void TestDataSet::streamConvertsCodesWithOffset() {
     digital.convertCodes(&converter, data.data(), static_cast<int>(data.size()), 4, 4.0);
     QCOMPARE(*digital.getBits(), QVector<unsigned char>{0x55});
     COMPARE_EXACT(digital.getOffset(), 0.0);
+}
+
+void TestDataSet::timesAndOffsetsInEveryForm_data() {
+    QTest::addColumn<InstructionSet::Level>("form");
+    for (InstructionSet::Level form : allInstructionSets())
+        QTest::newRow(InstructionSet::name(form)) << form;
+}
+
+// Long enough for every loop to run its wide body and its remainder; each time and each shifted
+// sample must be what the plain formula gives, to the last bit.
+void TestDataSet::timesAndOffsetsInEveryForm() {
+    QFETCH(InstructionSet::Level, form);
+    RUN_IN_FORM(form);
+    const int samples = 1001;
+    QVector<int> ramp(samples);
+    for (int i = 0; i < samples; ++i)
+        ramp[i] = i;
+    const double frequency = 3.0;
+    DataSet set(1, frequency);
+    // Crossed a quarter of the way from sample 499 to sample 500.
+    set.setTrigger(0.5, 499.25);
+    feed(set, capture(QByteArray(1, OneAnalog), analogFrames({ramp})));
+
+    const QVector<double>& xAxis = *set.getXAxis();
+    QCOMPARE(xAxis.size(), samples);
+    for (int i = 0; i < samples; ++i)
+        COMPARE_EXACT(xAxis.at(i), (i + 0.75) / frequency);
+
+    QVector<double> values(samples);
+    for (int i = 0; i < samples; ++i)
+        values[i] = 0.001 * i;
+    DataStream stream(new QVector<double>(values));
+    stream.applyOffset(4.1);
+    for (int i = 0; i < samples; ++i)
+        COMPARE_EXACT(stream.getDouble()->at(i), values.at(i) + 4.1);
+    stream.removeOffset();
+    for (int i = 0; i < samples; ++i)
+        COMPARE_EXACT(stream.getDouble()->at(i), (values.at(i) + 4.1) - 4.1);
 }
 
 void TestDataSet::scriptAccess_data() {

@@ -1,7 +1,10 @@
 #include "ExactCompare.h"
+#include "InstructionSetForm.h"
 #include "SpectralAnalysis.h"
 
 #include <QtTest>
+
+#include <fftw3.h>
 
 #include <cmath>
 #include <complex>
@@ -52,6 +55,41 @@ QVector<double> retainedBlock(const QVector<double>& values, int size, double of
     return block;
 }
 
+// The steps around the transform in plain loops: the block less the offset, truncated or
+// zero-padded, weighted when the window is on, FFTW's transform, the magnitude of every bin.
+QVector<double> plainMagnitudes(const QVector<double>& values, int size, double offset,
+                                bool window) {
+    fftw_complex* buffer = fftw_alloc_complex(static_cast<size_t>(size));
+    fftw_plan plan = fftw_plan_dft_1d(size, buffer, buffer, FFTW_FORWARD, FFTW_ESTIMATE);
+    const int valid = std::min(size, values.size());
+    for (int i = 0; i < size; ++i) {
+        double sample = i < valid ? values[i] - offset : 0.0;
+        if (window && valid > 1 && i < valid) {
+            sample *= 0.54 - 0.46 * std::cos(6.2831852 * i / (valid - 1));
+        }
+        buffer[i][0] = sample;
+        buffer[i][1] = 0.0;
+    }
+    fftw_execute(plan);
+    QVector<double> magnitudes(size);
+    for (int k = 0; k < size; ++k) {
+        magnitudes[k] = std::sqrt(buffer[k][0] * buffer[k][0] + buffer[k][1] * buffer[k][1]);
+    }
+    fftw_destroy_plan(plan);
+    fftw_free(buffer);
+    return magnitudes;
+}
+
+// The first bin whose magnitude differs in any bit, or -1.
+int firstDifferentBin(const double* actual, const QVector<double>& expected) {
+    for (int k = 0; k < expected.size(); ++k) {
+        if (!sameValue(actual[k], expected.at(k))) {
+            return k;
+        }
+    }
+    return -1;
+}
+
 void compareSpectra(const double* actual, const QVector<double>& expected) {
     double peak = 0.0;
     for (double value : expected) {
@@ -86,6 +124,8 @@ private slots:
     void computeReusesStorage();
     void windowFollowsBlockLength();
     void degenerateSizesAndInputs();
+    void everyFormMatchesPlainLoops_data();
+    void everyFormMatchesPlainLoops();
 };
 
 void TestSpectralAnalysis::integerPeriodSine_data() {
@@ -267,6 +307,38 @@ void TestSpectralAnalysis::degenerateSizesAndInputs() {
     for (int k = 0; k < 4; ++k) {
         COMPARE_EXACT(magnitudes[k], 0.0);
     }
+}
+
+void TestSpectralAnalysis::everyFormMatchesPlainLoops_data() {
+    QTest::addColumn<InstructionSet::Level>("form");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("count");
+    for (InstructionSet::Level form : allInstructionSets()) {
+        const char* name = InstructionSet::name(form);
+        QTest::addRow("%s, zero-padded", name) << form << 512 << 301;
+        QTest::addRow("%s, truncated", name) << form << 1024 << 1501;
+    }
+}
+
+// Whichever instruction set its loops are built for, the spectrum is the very one that plain
+// loops around the same transform give, with the window on and off, computed and recomputed.
+void TestSpectralAnalysis::everyFormMatchesPlainLoops() {
+    QFETCH(InstructionSet::Level, form);
+    QFETCH(int, size);
+    QFETCH(int, count);
+    RUN_IN_FORM(form);
+    const double offset = 1.65;
+    const QVector<double> values = testSignal(count, offset);
+    SpectralAnalysis analysis(size);
+    const QVector<double> windowed = plainMagnitudes(values, size, offset, true);
+    const QVector<double> plain = plainMagnitudes(values, size, offset, false);
+
+    QCOMPARE(firstDifferentBin(analysis.compute(values.constData(), count, offset), windowed), -1);
+    analysis.enableWindow(false);
+    QCOMPARE(firstDifferentBin(analysis.recompute(), plain), -1);
+    QCOMPARE(firstDifferentBin(analysis.compute(values.constData(), count, offset), plain), -1);
+    analysis.enableWindow(true);
+    QCOMPARE(firstDifferentBin(analysis.recompute(), windowed), -1);
 }
 
 QTEST_GUILESS_MAIN(TestSpectralAnalysis)

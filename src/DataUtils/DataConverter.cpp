@@ -1,7 +1,7 @@
 #include "DataConverter.h"
 
 #include "Protocol.h"
-#include "VectorClones.h"
+#include "VectorKernel.h"
 
 #include <QtGlobal>
 
@@ -56,23 +56,32 @@ constexpr unsigned int CodeMask = 0xFFFF;
 
 // Codes at the start of frames of exactly sizeof(Word) bytes: each frame is read as one
 // little-endian word, so the loop runs on plain contiguous loads.
-template <typename Word>
-VECTOR_CLONES void convertWords(double* out, const unsigned char* data, int count, CodeScale scale,
-                                double offset) {
-    for (int i = 0; i < count; ++i) {
-        Word word;
-        std::memcpy(&word, data + static_cast<size_t>(i) * sizeof(Word), sizeof(Word));
-        out[i] = static_cast<double>(scale.volts(static_cast<int>(word & CodeMask))) + offset;
+template <typename Word> struct ConvertWords {
+    VECTOR_KERNEL void run(double* out, const unsigned char* data, int count, CodeScale scale,
+                           double offset) {
+        for (int i = 0; i < count; ++i) {
+            Word word;
+            std::memcpy(&word, data + static_cast<size_t>(i) * sizeof(Word), sizeof(Word));
+            out[i] = static_cast<double>(scale.volts(static_cast<int>(word & CodeMask))) + offset;
+        }
     }
-}
+};
 
-VECTOR_CLONES void convertStrided(double* out, const unsigned char* data, int count, int stride,
-                                  CodeScale scale, double offset) {
-    for (int i = 0; i < count; ++i) {
-        const auto code =
-            static_cast<int>(littleEndianCode(data + static_cast<size_t>(i) * stride));
-        out[i] = static_cast<double>(scale.volts(code)) + offset;
+struct ConvertStrided {
+    VECTOR_KERNEL void run(double* out, const unsigned char* data, int count, int stride,
+                           CodeScale scale, double offset) {
+        for (int i = 0; i < count; ++i) {
+            const auto code =
+                static_cast<int>(littleEndianCode(data + static_cast<size_t>(i) * stride));
+            out[i] = static_cast<double>(scale.volts(code)) + offset;
+        }
     }
+};
+
+template <typename Word>
+void convertWords(double* out, const unsigned char* data, int count, CodeScale scale,
+                  double offset) {
+    runVectorised<ConvertWords<Word>>(out, data, count, scale, offset);
 }
 
 // Only the first two bytes of the last frame may lie inside the block, so every frame but the
@@ -91,7 +100,7 @@ void convertCodes(double* out, const unsigned char* data, int count, int stride,
     } else if (littleEndianHost && stride == sizeof(std::uint64_t)) {
         convertWords<std::uint64_t>(out, data, wholeFrames, scale, offset);
     } else {
-        convertStrided(out, data, wholeFrames, stride, scale, offset);
+        runVectorised<ConvertStrided>(out, data, wholeFrames, stride, scale, offset);
     }
     const auto lastCode =
         static_cast<int>(littleEndianCode(data + static_cast<size_t>(wholeFrames) * stride));

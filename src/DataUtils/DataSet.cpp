@@ -2,7 +2,7 @@
 
 #include "DataConverter.h"
 #include "Protocol.h"
-#include "VectorClones.h"
+#include "VectorKernel.h"
 
 #include <QQmlEngine>
 #include <QtAlgorithms>
@@ -28,10 +28,16 @@ bool registerScriptTypes() {
         });
 }
 
-VECTOR_CLONES void fillTimes(double* x, int count, double triggerOffset, double frequency) {
-    for (int i = 0; i < count; ++i) {
-        x[i] = (i + triggerOffset) / frequency;
+struct FillTimes {
+    VECTOR_KERNEL void run(double* x, int count, double triggerOffset, double frequency) {
+        for (int i = 0; i < count; ++i) {
+            x[i] = (i + triggerOffset) / frequency;
+        }
     }
+};
+
+void fillTimes(double* x, int count, double triggerOffset, double frequency) {
+    runVectorised<FillTimes>(x, count, triggerOffset, frequency);
 }
 
 quint32 maskOfChannels(int channels) {

@@ -1,7 +1,7 @@
 #include "DataStream.h"
 
 #include "DataConverter.h"
-#include "VectorClones.h"
+#include "VectorKernel.h"
 
 #include <QQmlEngine>
 
@@ -9,10 +9,16 @@
 
 namespace {
 
-VECTOR_CLONES void addToAll(double* values, int count, double amount) {
-    for (int i = 0; i < count; ++i) {
-        values[i] += amount;
+struct AddToAll {
+    VECTOR_KERNEL void run(double* values, int count, double amount) {
+        for (int i = 0; i < count; ++i) {
+            values[i] += amount;
+        }
     }
+};
+
+void addToAll(double* values, int count, double amount) {
+    runVectorised<AddToAll>(values, count, amount);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "SpectralAnalysis.h"
 
-#include "VectorClones.h"
+#include "VectorKernel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,43 +21,75 @@ void zero(double* values, int from, int to) {
     std::fill(values + from, values + to, 0.0);
 }
 
-VECTOR_CLONES void takeWeighted(fftw_complex* buffer, double* samples, const double* values,
-                                double offset, const double* weights, int count) {
-    for (int i = 0; i < count; ++i) {
-        samples[i] = values[i] - offset;
-        buffer[i][Re] = samples[i] * weights[i];
-        buffer[i][Im] = 0.0;
+struct TakeWeighted {
+    VECTOR_KERNEL void run(fftw_complex* buffer, double* samples, const double* values,
+                           double offset, const double* weights, int count) {
+        for (int i = 0; i < count; ++i) {
+            samples[i] = values[i] - offset;
+            buffer[i][Re] = samples[i] * weights[i];
+            buffer[i][Im] = 0.0;
+        }
     }
+};
+
+struct Take {
+    VECTOR_KERNEL void run(fftw_complex* buffer, double* samples, const double* values,
+                           double offset, int count) {
+        for (int i = 0; i < count; ++i) {
+            samples[i] = values[i] - offset;
+            buffer[i][Re] = samples[i];
+            buffer[i][Im] = 0.0;
+        }
+    }
+};
+
+struct LoadWeighted {
+    VECTOR_KERNEL void run(fftw_complex* buffer, const double* samples, const double* weights,
+                           int count) {
+        for (int i = 0; i < count; ++i) {
+            buffer[i][Re] = samples[i] * weights[i];
+            buffer[i][Im] = 0.0;
+        }
+    }
+};
+
+struct Load {
+    VECTOR_KERNEL void run(fftw_complex* buffer, const double* samples, int count) {
+        for (int i = 0; i < count; ++i) {
+            buffer[i][Re] = samples[i];
+            buffer[i][Im] = 0.0;
+        }
+    }
+};
+
+struct Absolute {
+    VECTOR_KERNEL void run(double* magnitudes, const fftw_complex* buffer, int count) {
+        for (int k = 0; k < count; ++k) {
+            magnitudes[k] =
+                std::sqrt(buffer[k][Re] * buffer[k][Re] + buffer[k][Im] * buffer[k][Im]);
+        }
+    }
+};
+
+void takeWeighted(fftw_complex* buffer, double* samples, const double* values, double offset,
+                  const double* weights, int count) {
+    runVectorised<TakeWeighted>(buffer, samples, values, offset, weights, count);
 }
 
-VECTOR_CLONES void take(fftw_complex* buffer, double* samples, const double* values, double offset,
-                        int count) {
-    for (int i = 0; i < count; ++i) {
-        samples[i] = values[i] - offset;
-        buffer[i][Re] = samples[i];
-        buffer[i][Im] = 0.0;
-    }
+void take(fftw_complex* buffer, double* samples, const double* values, double offset, int count) {
+    runVectorised<Take>(buffer, samples, values, offset, count);
 }
 
-VECTOR_CLONES void loadWeighted(fftw_complex* buffer, const double* samples, const double* weights,
-                                int count) {
-    for (int i = 0; i < count; ++i) {
-        buffer[i][Re] = samples[i] * weights[i];
-        buffer[i][Im] = 0.0;
-    }
+void loadWeighted(fftw_complex* buffer, const double* samples, const double* weights, int count) {
+    runVectorised<LoadWeighted>(buffer, samples, weights, count);
 }
 
-VECTOR_CLONES void load(fftw_complex* buffer, const double* samples, int count) {
-    for (int i = 0; i < count; ++i) {
-        buffer[i][Re] = samples[i];
-        buffer[i][Im] = 0.0;
-    }
+void load(fftw_complex* buffer, const double* samples, int count) {
+    runVectorised<Load>(buffer, samples, count);
 }
 
-VECTOR_CLONES void absolute(double* magnitudes, const fftw_complex* buffer, int count) {
-    for (int k = 0; k < count; ++k) {
-        magnitudes[k] = std::sqrt(buffer[k][Re] * buffer[k][Re] + buffer[k][Im] * buffer[k][Im]);
-    }
+void absolute(double* magnitudes, const fftw_complex* buffer, int count) {
+    runVectorised<Absolute>(magnitudes, buffer, count);
 }
 
 } // namespace
