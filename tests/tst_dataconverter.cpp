@@ -155,6 +155,8 @@ void TestDataConverter::blockMatchesSingleConversionForEveryCode_data() {
                 << stride << 0 << 4096 << 0.0f << 3.3f << form;
             QTest::addRow("%s, uneven range, stride %d", name, stride)
                 << stride << -100 << 4095 << -1.5f << 2.2f << form;
+            QTest::addRow("%s, two-sided range, stride %d", name, stride)
+                << stride << -2048 << 2048 << -3.3f << 3.3f << form;
         }
     }
 }

@@ -52,12 +52,30 @@ struct CodeScale {
     }
 };
 
+// The same formula for a full-scale code that is a power of two (4096 on every board): dividing
+// by it only lowers the exponent, so multiplying by its exact reciprocal gives the very same
+// float, and a multiplication costs a fraction of a division.
+struct PowerOfTwoScale {
+    int deviceMin;
+    float reciprocal;
+    float destRange;
+    float destMin;
+
+    float volts(int code) const {
+        return static_cast<float>(code - deviceMin) * reciprocal * destRange + destMin;
+    }
+};
+
+bool isPowerOfTwo(int value) {
+    return value > 0 && (value & (value - 1)) == 0;
+}
+
 constexpr unsigned int CodeMask = 0xFFFF;
 
 // Codes at the start of frames of exactly sizeof(Word) bytes: each frame is read as one
 // little-endian word, so the loop runs on plain contiguous loads.
-template <typename Word> struct ConvertWords {
-    VECTOR_KERNEL void run(double* out, const unsigned char* data, int count, CodeScale scale,
+template <typename Word, typename Scale> struct ConvertWords {
+    VECTOR_KERNEL void run(double* out, const unsigned char* data, int count, Scale scale,
                            double offset) {
         for (int i = 0; i < count; ++i) {
             Word word;
@@ -67,9 +85,9 @@ template <typename Word> struct ConvertWords {
     }
 };
 
-struct ConvertStrided {
+template <typename Scale> struct ConvertStrided {
     VECTOR_KERNEL void run(double* out, const unsigned char* data, int count, int stride,
-                           CodeScale scale, double offset) {
+                           Scale scale, double offset) {
         for (int i = 0; i < count; ++i) {
             const auto code =
                 static_cast<int>(littleEndianCode(data + static_cast<size_t>(i) * stride));
@@ -78,15 +96,15 @@ struct ConvertStrided {
     }
 };
 
-template <typename Word>
-void convertWords(double* out, const unsigned char* data, int count, CodeScale scale,
-                  double offset) {
-    runVectorised<ConvertWords<Word>>(out, data, count, scale, offset);
+template <typename Word, typename Scale>
+void convertWords(double* out, const unsigned char* data, int count, Scale scale, double offset) {
+    runVectorised<ConvertWords<Word, Scale>>(out, data, count, scale, offset);
 }
 
 // Only the first two bytes of the last frame may lie inside the block, so every frame but the
 // last is read whole and the last one code by code.
-void convertCodes(double* out, const unsigned char* data, int count, int stride, CodeScale scale,
+template <typename Scale>
+void convertCodes(double* out, const unsigned char* data, int count, int stride, Scale scale,
                   double offset) {
     if (count == 0) {
         return;
@@ -100,7 +118,7 @@ void convertCodes(double* out, const unsigned char* data, int count, int stride,
     } else if (littleEndianHost && stride == sizeof(std::uint64_t)) {
         convertWords<std::uint64_t>(out, data, wholeFrames, scale, offset);
     } else {
-        runVectorised<ConvertStrided>(out, data, wholeFrames, stride, scale, offset);
+        runVectorised<ConvertStrided<Scale>>(out, data, wholeFrames, stride, scale, offset);
     }
     const auto lastCode =
         static_cast<int>(littleEndianCode(data + static_cast<size_t>(wholeFrames) * stride));
@@ -165,8 +183,14 @@ QVector<double>* DataConverter::fromDevice16BitStream(QVector<double>* out,
     const int count = data ? completeCodes(length, stride) : 0;
     QVector<double>* samples = out ? out : new QVector<double>();
     samples->resize(count);
-    convertCodes(samples->data(), data, count, stride,
-                 CodeScale{deviceMin, static_cast<float>(deviceMax), destRange, destMin}, offset);
+    if (isPowerOfTwo(deviceMax)) {
+        const PowerOfTwoScale scale{deviceMin, 1.0f / static_cast<float>(deviceMax), destRange,
+                                    destMin};
+        convertCodes(samples->data(), data, count, stride, scale, offset);
+    } else {
+        const CodeScale scale{deviceMin, static_cast<float>(deviceMax), destRange, destMin};
+        convertCodes(samples->data(), data, count, stride, scale, offset);
+    }
     return samples;
 }
 
