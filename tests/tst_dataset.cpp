@@ -226,6 +226,7 @@ void TestDataSet::decodesCapture() {
     set.setOffsetCalculation(static_cast<DataSet::OffsetCalculation>(scheme), 0.0);
 
     COMPARE_EXACT(feed(set, payload, &converter), stackHeight);
+    QVERIFY(set.lastInputAccepted());
 
     QCOMPARE(set.length(), types.size());
     for (int s = 0; s < types.size(); ++s) {
@@ -259,11 +260,13 @@ void TestDataSet::rejectsPayloadAndKeepsCapture() {
     const QByteArray good = capture(QByteArray() + OneAnalog + OneDigital,
                                     analogFrames({{0, 1, 2, 3}}) + bytes({0x01, 0x02, 0x03, 0x04}));
     feed(set, good);
+    QVERIFY(set.lastInputAccepted());
     const QPointer<DataStream> first = set.getData(0);
     const QPointer<DataStream> second = set.getData(1);
     const QVector<double> xAxis = *set.getXAxis();
 
     COMPARE_EXACT(feed(set, payload), DataSet::RejectedStackHeight);
+    QVERIFY(!set.lastInputAccepted());
 
     QCOMPARE(set.length(), 2);
     QVERIFY(first && second);
@@ -272,13 +275,19 @@ void TestDataSet::rejectsPayloadAndKeepsCapture() {
     verifyShiftedByOffsets(set, {{0, 1, 2, 3}, {1, 2, 3, 4}});
     QCOMPARE(offsetsOf(set), (QVector<double>{0.0, 4.0}));
     QCOMPARE(*set.getXAxis(), xAxis);
+
+    feed(set, good);
+    QVERIFY(set.lastInputAccepted());
 }
 
 void TestDataSet::nullTransferOrConverterRejected() {
     DataSet set(2, 1.0);
+    QVERIFY(!set.lastInputAccepted());
     COMPARE_EXACT(set.dataInput(nullptr, &unitConverter), DataSet::RejectedStackHeight);
+    QVERIFY(!set.lastInputAccepted());
     auto transfer = CapturePayload::transfer(bytes({0x01, 0x18, 0xFF, 0x0F}));
     COMPARE_EXACT(set.dataInput(transfer.get(), nullptr), DataSet::RejectedStackHeight);
+    QVERIFY(!set.lastInputAccepted());
     QCOMPARE(set.length(), 0);
 }
 

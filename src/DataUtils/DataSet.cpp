@@ -67,13 +67,12 @@ DataSet::DataSet(int channels, double frequency)
 DataSet::~DataSet() = default;
 
 double DataSet::dataInput(BinaryTransfer* transfer, DataConverter* converter) {
-    if (!transfer || !converter || !transfer->getData()) {
+    accepted = transfer && converter && transfer->getData() &&
+               describeBuffers(transfer->getData(), transfer->getSize());
+    if (!accepted) {
         return RejectedStackHeight;
     }
     const unsigned char* payload = transfer->getData();
-    if (!describeBuffers(payload, transfer->getSize())) {
-        return RejectedStackHeight;
-    }
     int streamTotal = 0;
     for (const BufferDescription& buffer : buffers) {
         streamTotal += buffer.channels;
@@ -82,6 +81,10 @@ double DataSet::dataInput(BinaryTransfer* transfer, DataConverter* converter) {
     const double stackHeight = decodeBuffers(payload + buffers.size() + 1, converter);
     updateXAxis(framesOfXAxis());
     return stackHeight;
+}
+
+bool DataSet::lastInputAccepted() const {
+    return accepted;
 }
 
 // Fills `buffers` and their shares of the data bytes; false when the payload cannot be decoded.

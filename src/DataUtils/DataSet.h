@@ -42,6 +42,8 @@ public:
     // Returns the height of the offset stack, or RejectedStackHeight when the payload cannot be
     // decoded (the previous capture is then kept untouched).
     double dataInput(BinaryTransfer* transfer, DataConverter* converter);
+    // Whether the last dataInput() decoded its payload; false before the first one.
+    bool lastInputAccepted() const;
     void setTrigger(double position, double level);
     void setSamplingFrequency(double frequency);
     // The second argument is not used: the spacing is always OffsetSpacing.
@@ -83,6 +85,7 @@ private:
     double triggerPosition = 0.0;
     double triggerLevel = 0.0;
     OffsetCalculation offsetCalculation = Stacked;
+    bool accepted = false;
     quint32 channelMask;
     int triggerChannel = 0;
 };

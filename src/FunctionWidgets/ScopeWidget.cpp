@@ -411,7 +411,7 @@ void ScopeWidget::displayData() {
     const double top = dataSet->dataInput(transfer, converter);
     // A rejected payload leaves the previous capture in the set; showing, measuring or
     // recording it again would present a measurement that was never made.
-    if (top == DataSet::RejectedStackHeight) {
+    if (!dataSet->lastInputAccepted()) {
         return;
     }
     averageAnalogStreams();
