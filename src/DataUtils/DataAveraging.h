@@ -48,6 +48,8 @@ public:
     }
 
     QVector<T>* getResult() { return &result; }
+    // Inputs of the current block, not yet part of a result.
+    std::uint32_t pendingInputs() const { return count; }
 
 private:
     void completeBlock() {

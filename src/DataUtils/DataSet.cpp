@@ -215,6 +215,14 @@ void DataSet::setSamplingFrequency(double frequency) {
     samplingFrequency = frequency;
 }
 
+double DataSet::getSamplingFrequency() const {
+    return samplingFrequency;
+}
+
+DataSet::OffsetCalculation DataSet::getOffsetCalculation() const {
+    return offsetCalculation;
+}
+
 double DataSet::setOffsetCalculation(OffsetCalculation mode, double) {
     if (mode == offsetCalculation) {
         return 0.0;

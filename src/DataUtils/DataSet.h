@@ -46,8 +46,10 @@ public:
     bool lastInputAccepted() const;
     void setTrigger(double position, double level);
     void setSamplingFrequency(double frequency);
+    double getSamplingFrequency() const;
     // The second argument is not used: the spacing is always OffsetSpacing.
     double setOffsetCalculation(OffsetCalculation mode, double);
+    OffsetCalculation getOffsetCalculation() const;
     double getTriggerOffset(int streamIndex);
     double getTriggerChannelOffset();
     Q_INVOKABLE int length();

@@ -28,6 +28,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -92,7 +93,7 @@ QDockWidget* fixedDock(const QString& title, QWidget* content, QWidget* parent) 
 
 ScopeWidget::ScopeWidget(Protocol* sharedProtocol, int id, DataConverter* scopeConverter)
     : QMainWindow(nullptr), protocol(sharedProtocol), functionId(id), converter(scopeConverter),
-      dataSet(std::make_unique<DataSet>(InitialChannels, InitialSamplingFrequency)), averaging(0),
+      dataSet(std::make_unique<DataSet>(InitialChannels, InitialSamplingFrequency)),
       recorder(std::make_unique<RecordWidget>(tr("Average voltage - oscilloscope"), tr("Voltage"),
                                               true, RecorderWindow)),
       spectrum(std::make_unique<SpectralAnalysisWidget>()),
@@ -414,7 +415,7 @@ void ScopeWidget::displayData() {
     if (!dataSet->lastInputAccepted()) {
         return;
     }
-    averageAnalogStreams();
+    averaging.average(dataSet.get());
     plot->setDataSet(dataSet.get());
 
     const int samples = dataSet->getXAxis()->size();
@@ -571,81 +572,7 @@ void ScopeWidget::setChannelOffset(bool value) {
     plot->replot();
 }
 
+// With averaging on, the analog traces become the block average of the last captures.
 void ScopeWidget::configureAveraging(float value) {
-    const int depth = static_cast<int>(value);
-    if (averagingDepth == 0 && depth > 0) {
-        restartAveraging();
-    }
-    averaging.setAveraging(static_cast<unsigned int>(depth));
-    averagingDepth = depth;
-}
-
-// With averaging on, the analog traces become the block average of the last averagingDepth
-// captures. The averager works on measured volts, so a change of the offset scheme in the
-// middle of a block does not mix stacked and unstacked samples.
-void ScopeWidget::averageAnalogStreams() {
-    if (averagingDepth == 0) {
-        return;
-    }
-    if (averagingLayoutChanged()) {
-        restartAveraging();
-    }
-
-    int total = 0;
-    for (int length : qAsConst(captureLayout)) {
-        total += length;
-    }
-    averageInput.resize(total);
-    double* input = averageInput.data();
-    for (int i = 0; i < dataSet->length(); ++i) {
-        DataStream* stream = dataSet->getData(i);
-        if (stream->getType() != DataStream::Double) {
-            continue;
-        }
-        const double offset = stream->getOffset();
-        for (double sample : qAsConst(*stream->getDouble())) {
-            *input++ = sample - offset;
-        }
-    }
-    averaging.commit(&averageInput);
-    if (!averageReady) {
-        // Until the first block is complete the averager's count equals ours.
-        averageReady = ++committedCaptures >= averagingDepth;
-        if (!averageReady) {
-            return;
-        }
-    }
-
-    const double* result = averaging.getResult()->constData();
-    for (int i = 0; i < dataSet->length(); ++i) {
-        DataStream* stream = dataSet->getData(i);
-        if (stream->getType() != DataStream::Double) {
-            continue;
-        }
-        const double offset = stream->getOffset();
-        for (double& sample : *stream->getDouble()) {
-            sample = *result++ + offset;
-        }
-    }
-}
-
-void ScopeWidget::restartAveraging() {
-    averaging.reset();
-    committedCaptures = 0;
-    averageReady = false;
-}
-
-bool ScopeWidget::averagingLayoutChanged() {
-    captureLayout.clear();
-    for (int i = 0; i < dataSet->length(); ++i) {
-        DataStream* stream = dataSet->getData(i);
-        if (stream->getType() == DataStream::Double) {
-            captureLayout.append(stream->getDouble()->size());
-        }
-    }
-    if (captureLayout == averagedLayout) {
-        return false;
-    }
-    averagedLayout = captureLayout;
-    return true;
+    averaging.setDepth(static_cast<unsigned int>(std::max(0, static_cast<int>(value))));
 }

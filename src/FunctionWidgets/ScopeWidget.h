@@ -1,14 +1,13 @@
 #ifndef SCOPEWIDGET_H
 #define SCOPEWIDGET_H
 
-#include "DataAveraging.h"
+#include "CaptureAveraging.h"
 #include "SignalMeasurement.h"
 #include "WaveformMeasurement.h"
 
 #include <QJSEngine>
 #include <QJSValue>
 #include <QMainWindow>
-#include <QVector>
 
 #include <cstdint>
 #include <memory>
@@ -83,9 +82,6 @@ private:
     void connectProtocol();
 
     void advanceRunIndicator();
-    void averageAnalogStreams();
-    bool averagingLayoutChanged();
-    void restartAveraging();
     void drawTriggerLines(int samples, float fs, double top);
     void drawLevelLine(double level);
     DataStream* firstAnalogStream() const;
@@ -105,20 +101,11 @@ private:
     RunState runState = Stopped;
     quint32 baseClock = 0;
     double levelLineEnd = 100.0;
-    int averagingDepth = 0;
-    DataAveraging<double> averaging;
+    CaptureAveraging averaging;
     SignalMeasurement measurement;
     WaveformMeasurement waveform;
     // The rate the board really samples at, once it has told; 0 before.
     double realSampleRate = 0.0;
-
-    // The averager's result is stale until a whole block of the current channel layout has
-    // been committed; until then captures are shown as they came.
-    QVector<double> averageInput;
-    QVector<int> averagedLayout;
-    QVector<int> captureLayout;
-    int committedCaptures = 0;
-    bool averageReady = false;
 
     // The secondary windows are top-level and only hidden when closed.
     std::unique_ptr<RecordWidget> recorder;
