@@ -145,6 +145,7 @@ private slots:
     void rightButtonClickOrZoom();
     void rubberBandFollowsTheMouse();
     void rightClickOpensMenuAtThePointer();
+    void ownerEntriesComeBeforeThePlotsOwn();
     void showPoints();
     void setDataSetAnalogAndDigital();
     void setDataSetReusesGraphs();
@@ -329,7 +330,37 @@ void ExtendedPlotTest::rightClickOpensMenuAtThePointer() {
 
     QVERIFY(watcher.acted());
     QCOMPARE(openedAt, plot.mapToGlobal(at));
-    QCOMPARE(entries, MenuEntries);
+    // The plot's own additions follow behind a separator.
+    QCOMPARE(entries, MenuEntries + QStringList({QString(), "Save image…"}));
+}
+
+// Entries that an owner appends, even after the menu has been open once, keep their place right
+// behind the standard ones; the plot's own additions stay last.
+void ExtendedPlotTest::ownerEntriesComeBeforeThePlotsOwn() {
+    ExtendedPlot plot;
+    showPlot(plot);
+    QMenu* menu = plot.getContextMenu();
+    menu->addSeparator();
+    menu->addAction("First owner entry");
+    QStringList entries;
+    auto openMenu = [&plot, &entries] {
+        const OpenWatcher watcher = OpenWatcher::onPopup([&entries](QMenu* shown) {
+            entries = menuEntries(shown);
+            shown->close();
+        });
+        rightDrag(plot, QPoint(100, 100), QPoint(100, 100));
+        return watcher.acted();
+    };
+
+    QVERIFY(openMenu());
+    QCOMPARE(entries.mid(MenuEntries.size()),
+             (QStringList{QString(), "First owner entry", QString(), "Save image…"}));
+
+    menu->addAction("Second owner entry");
+    QVERIFY(openMenu());
+    QCOMPARE(entries.mid(MenuEntries.size()),
+             (QStringList{QString(), "First owner entry", "Second owner entry", QString(),
+                          "Save image…"}));
 }
 
 void ExtendedPlotTest::showPoints() {

@@ -1,6 +1,7 @@
 #include "ExtendedPlot.h"
 #include "OpenWatcher.h"
 #include "PlotWindow.h"
+#include "SaveDialogs.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,36 +29,8 @@ protected:
     }
 };
 
-QByteArray contentOf(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return "(not readable)";
-    return file.readAll();
-}
-
 void addPoints(QCustomPlot& plot, const QVector<double>& keys, const QVector<double>& values) {
     plot.addGraph()->setData(keys, values);
-}
-
-struct Warning {
-    bool shown = false;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    QString text;
-};
-
-// Closes the message box the export opens, noting what it said.
-OpenWatcher recordWarning(Warning& warning) {
-    return OpenWatcher::onModal([&warning](QWidget* widget) {
-        auto* box = qobject_cast<QMessageBox*>(widget);
-        if (!box) {
-            widget->close();
-            return;
-        }
-        warning.shown = true;
-        warning.icon = box->icon();
-        warning.text = box->text();
-        QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
-    });
 }
 
 } // namespace
@@ -120,7 +93,7 @@ void PlotExportTest::valuesOfTheFirstGraph() {
     addPoints(plot, {0, 1}, {99, 98});
     plot.fileName = directory->filePath("capture.csv");
 
-    Warning warning;
+    ShownWarning warning;
     const OpenWatcher watcher = recordWarning(warning);
     plot.saveData();
 
@@ -181,7 +154,7 @@ void PlotExportTest::ignoresTheUsersLocale() {
 void PlotExportTest::cancelledDialogWritesNothing() {
     ExportPlot plot;
     addPoints(plot, {0}, {1});
-    Warning warning;
+    ShownWarning warning;
     const OpenWatcher watcher = recordWarning(warning);
 
     plot.saveData();
@@ -213,7 +186,7 @@ void PlotExportTest::failureIsReported() {
     ExportPlot plot;
     addPoints(plot, {0, 1, 2}, {1, 2, 3});
     plot.fileName = fileName;
-    Warning warning;
+    ShownWarning warning;
     const OpenWatcher watcher = recordWarning(warning);
 
     plot.saveData();
@@ -230,26 +203,14 @@ void PlotExportTest::dialogOffersBothFileTypes() {
     ExtendedPlot plot;
     addPoints(plot, {0, 1, 2}, {1.5, -2, 1e-05});
     const QString path = directory->filePath("capture");
-    QString caption;
-    QStringList filters;
-    const OpenWatcher watcher = OpenWatcher::onModal([&](QWidget* widget) {
-        auto* dialog = qobject_cast<QFileDialog*>(widget);
-        if (!dialog) {
-            widget->close();
-            return;
-        }
-        caption = dialog->windowTitle();
-        filters = dialog->nameFilters();
-        dialog->selectNameFilter("MATLAB/Octave (*.mat)");
-        dialog->selectFile(path);
-        static_cast<QDialog*>(dialog)->accept();
-    });
+    SeenFileDialog seen;
+    const OpenWatcher watcher = answerFileDialog(path, "MATLAB/Octave (*.mat)", &seen);
 
     plot.saveData();
 
     QVERIFY(watcher.acted());
-    QCOMPARE(caption, QString("Save File"));
-    QCOMPARE(filters, (QStringList{"CSV (*.csv)", "MATLAB/Octave (*.mat)"}));
+    QCOMPARE(seen.caption, QString("Save File"));
+    QCOMPARE(seen.filters, (QStringList{"CSV (*.csv)", "MATLAB/Octave (*.mat)"}));
     // The chosen type adds no extension and changes nothing in the content.
     QCOMPARE(contentOf(path), QByteArray("1.5\n-2\n1e-05\n"));
 }

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
 #include <QRubberBand>
@@ -47,6 +48,84 @@ constexpr int ClickWobble = 2;
 
 const QString SaveCaption = QStringLiteral("Save File");
 const QString SaveFilters = QStringLiteral("CSV (*.csv);;MATLAB/Octave (*.mat)");
+
+// Pictures: QCustomPlot's own savers at the plot's size, and PNG at twice the size and twice the
+// resolution for print, so that it prints as large as the plot appears and twice as sharp.
+enum class ImageType { Png, PrintPng, Pdf, Jpeg };
+struct ImageFileType {
+    ImageType type;
+    QString filter;
+    // The first is added to a name that has none of them.
+    QStringList suffixes;
+};
+const ImageFileType ImageFileTypes[] = {
+    {ImageType::Png, QStringLiteral("PNG image (*.png)"), {QStringLiteral("png")}},
+    {ImageType::PrintPng,
+     QStringLiteral("PNG image at 2× for print (*.png)"),
+     {QStringLiteral("png")}},
+    {ImageType::Pdf, QStringLiteral("PDF document (*.pdf)"), {QStringLiteral("pdf")}},
+    {ImageType::Jpeg,
+     QStringLiteral("JPEG image (*.jpg *.jpeg)"),
+     {QStringLiteral("jpg"), QStringLiteral("jpeg")}},
+};
+constexpr double PrintScale = 2.0;
+constexpr int ScreenResolution = 96;
+// Thin lines and small text stay crisp.
+constexpr int JpegQuality = 90;
+
+QString imageFilters() {
+    QStringList filters;
+    for (const ImageFileType& fileType : ImageFileTypes)
+        filters.append(fileType.filter);
+    return filters.join(QStringLiteral(";;"));
+}
+
+// The dialog's choice; PNG when it tells none.
+const ImageFileType& imageTypeOfFilter(const QString& filter) {
+    for (const ImageFileType& fileType : ImageFileTypes) {
+        if (fileType.filter == filter)
+            return fileType;
+    }
+    return ImageFileTypes[0];
+}
+
+// The type that a file name's suffix names, or null; a PNG name keeps the chosen PNG size.
+const ImageFileType* imageTypeOfSuffix(const QString& fileName, const ImageFileType& chosen) {
+    const QString suffix = QFileInfo(fileName).suffix().toLower();
+    if (chosen.suffixes.contains(suffix))
+        return &chosen;
+    for (const ImageFileType& fileType : ImageFileTypes) {
+        if (fileType.suffixes.contains(suffix))
+            return &fileType;
+    }
+    return nullptr;
+}
+
+bool writeImage(QCustomPlot* plot, const QString& fileName, ImageType type) {
+    switch (type) {
+    case ImageType::PrintPng:
+        return plot->savePng(fileName, 0, 0, PrintScale, -1, int(PrintScale * ScreenResolution));
+    case ImageType::Pdf:
+        return plot->savePdf(fileName);
+    case ImageType::Jpeg:
+        return plot->saveJpg(fileName, 0, 0, 1.0, JpegQuality);
+    case ImageType::Png:
+        break;
+    }
+    return plot->savePng(fileName);
+}
+
+// The savers only tell whether they succeeded; opening the file for writing tells why not.
+QString whyNotWritten(const QString& fileName) {
+    QFile file(fileName);
+    const bool existed = file.exists();
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        return file.errorString();
+    file.close();
+    if (!existed)
+        file.remove();
+    return QObject::tr("The picture could not be drawn.");
+}
 
 QString fixed(double value) {
     return QString::number(value, 'f', LabelDecimals);
@@ -247,7 +326,8 @@ void ExtendedPlot::CursorSpace::remove(ExtendedPlot* plot) {
 ExtendedPlot::ExtendedPlot(QWidget* parent)
     : QCustomPlot(parent), homeX(xAxis->range()), homeY(yAxis->range()),
       rubberBand(new QRubberBand(QRubberBand::Rectangle, this)),
-      contextMenu(new QMenu(tr("Context menu"), this)) {
+      contextMenu(new QMenu(tr("Context menu"), this)), extraSeparator(new QAction(this)),
+      saveImageAction(new QAction(tr("Save image…"), this)) {
     // A child made before its parent is shown would otherwise appear with it.
     rubberBand->hide();
     buildContextMenu();
@@ -289,6 +369,25 @@ void ExtendedPlot::buildContextMenu() {
     connect(addXYCursorsAction, &QAction::triggered, this, &ExtendedPlot::addYCursor);
     connect(hideCursorsAction, &QAction::triggered, this, &ExtendedPlot::showHideCursors);
     connect(removeAllCursorsAction, &QAction::triggered, this, &ExtendedPlot::removeAllCursors);
+
+    extraSeparator->setSeparator(true);
+    addExtraEntry(saveImageAction);
+    connect(saveImageAction, &QAction::triggered, this, &ExtendedPlot::saveImage);
+    connect(contextMenu, &QMenu::aboutToShow, this, &ExtendedPlot::placeExtraEntries);
+}
+
+void ExtendedPlot::addExtraEntry(QAction* action) {
+    extraEntries.append(action);
+}
+
+// The plot's own additions join the menu as it opens, behind whatever the owner has appended
+// since it was built, so the other entries keep their places.
+void ExtendedPlot::placeExtraEntries() {
+    contextMenu->removeAction(extraSeparator);
+    for (QAction* action : qAsConst(extraEntries))
+        contextMenu->removeAction(action);
+    contextMenu->addAction(extraSeparator);
+    contextMenu->addActions(extraEntries);
 }
 
 void ExtendedPlot::lazyZoomX(double lower, double upper) {
@@ -556,16 +655,42 @@ QString ExtendedPlot::askSaveFileName() {
     return QFileDialog::getSaveFileName(this, SaveCaption, QString(), SaveFilters);
 }
 
+QString ExtendedPlot::askFileName(const QString& caption, const QString& filters,
+                                  QString* selectedFilter) {
+    return QFileDialog::getSaveFileName(this, caption, QString(), filters, selectedFilter);
+}
+
 void ExtendedPlot::saveData() {
     const QString fileName = askSaveFileName();
     if (fileName.isEmpty())
         return;
     QString error;
-    if (!writeFirstGraph(fileName, &error)) {
-        QMessageBox::warning(this, tr("Store data"),
-                             tr("The data could not be saved to %1:\n%2")
-                                 .arg(QDir::toNativeSeparators(fileName), error));
+    if (!writeFirstGraph(fileName, &error))
+        warnNotSaved(tr("Store data"), tr("The data could not be saved to %1:\n%2"), fileName,
+                     error);
+}
+
+// A name without a known suffix gets the suffix of the chosen type.
+void ExtendedPlot::saveImage() {
+    QString chosenFilter;
+    QString fileName = askFileName(tr("Save image"), imageFilters(), &chosenFilter);
+    if (fileName.isEmpty())
+        return;
+    const ImageFileType& chosen = imageTypeOfFilter(chosenFilter);
+    const ImageFileType* fileType = imageTypeOfSuffix(fileName, chosen);
+    if (!fileType) {
+        fileType = &chosen;
+        fileName += QLatin1Char('.') + chosen.suffixes.first();
     }
+    if (!writeImage(this, fileName, fileType->type)) {
+        warnNotSaved(tr("Save image"), tr("The image could not be saved to %1:\n%2"), fileName,
+                     whyNotWritten(fileName));
+    }
+}
+
+void ExtendedPlot::warnNotSaved(const QString& title, const QString& what, const QString& fileName,
+                                const QString& error) {
+    QMessageBox::warning(this, title, what.arg(QDir::toNativeSeparators(fileName), error));
 }
 
 // One y value per line in QTextStream's default number format with the C locale; a plot

@@ -15,7 +15,8 @@ class QRubberBand;
 // The plot of every instrument window. On top of QCustomPlot it keeps a home view that follows
 // new data until the user zooms or pans himself (lazy zoom), zooms to a rectangle drawn with the
 // right mouse button, carries measuring cursors dragged with the left button, marks the samples
-// on request and saves the values of its first graph to a text file.
+// on request, saves the values of its first graph to a text file and the picture it shows to an
+// image file.
 class ExtendedPlot : public QCustomPlot {
     Q_OBJECT
 public:
@@ -79,6 +80,9 @@ public:
     // One graph per analog stream and eight per digital stream; graphs are reused. No replot.
     void setDataSet(DataSet* dataSet);
     QMenu* getContextMenu();
+    // Adds an entry to the plot's own additions to its menu, which follow every other entry
+    // behind a separator, also entries that an owner appends later.
+    void addExtraEntry(QAction* action);
     // Number of x-axis units per second; a negative multiplier is stored as 0.
     void setFrequencyMultiplier(double multiplier);
     void updateCursorLabels(double (*mapX)(double), double (*mapY)(double));
@@ -101,6 +105,9 @@ public slots:
     void removeAllCursors();
     void updateCursorLabels();
     void saveData();
+    // Saves what the plot shows as PNG (at the plot's size, or at twice it for print), PDF or
+    // JPEG; the file name's suffix or else the chosen file type decides.
+    void saveImage();
 
 protected slots:
     void userZoomChanged(QCPRange range);
@@ -111,6 +118,10 @@ protected slots:
 protected:
     // The file that "Store data" writes; an empty name cancels. Asks the user by default.
     virtual QString askSaveFileName();
+    // The file that one of the plot's own additions writes; selectedFilter gets the file type
+    // chosen in the dialog. An empty name cancels.
+    virtual QString askFileName(const QString& caption, const QString& filters,
+                                QString* selectedFilter);
 
 private:
     void buildContextMenu();
@@ -119,7 +130,10 @@ private:
     void pickCursorsAt(const QPoint& position);
     void finishSelection(const QPoint& releasePosition);
     void addCursor(Cursor::Type type, Cursor*& pending);
+    void placeExtraEntries();
     bool writeFirstGraph(const QString& fileName, QString* error);
+    void warnNotSaved(const QString& title, const QString& what, const QString& fileName,
+                      const QString& error);
 
     MouseState mouseState = Idle;
     QList<Cursor*> cursors;
@@ -145,6 +159,9 @@ private:
     QAction* addXYCursorsAction;
     QAction* hideCursorsAction;
     QAction* removeAllCursorsAction;
+    QAction* extraSeparator;
+    QList<QAction*> extraEntries;
+    QAction* saveImageAction;
 };
 
 #endif // EXTENDEDPLOT_H

@@ -1,0 +1,33 @@
+#ifndef SAVEDIALOGS_H
+#define SAVEDIALOGS_H
+
+#include "OpenWatcher.h"
+
+#include <QMessageBox>
+#include <QString>
+#include <QStringList>
+
+// What a file dialog offered before the test answered it.
+struct SeenFileDialog {
+    QString caption;
+    QStringList filters;
+};
+
+// Answers the next modal file dialog as a user would: picks the file type (if one is given),
+// types the path and accepts. Closes any other modal window that opens instead.
+OpenWatcher answerFileDialog(const QString& path, const QString& filter = QString(),
+                             SeenFileDialog* seen = nullptr);
+
+// What a warning box said; the test closes it with its OK button.
+struct ShownWarning {
+    bool shown = false;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QString text;
+};
+
+OpenWatcher recordWarning(ShownWarning& warning);
+
+// The whole content of a file, or a marker when it cannot be read.
+QByteArray contentOf(const QString& path);
+
+#endif // SAVEDIALOGS_H
