@@ -1,6 +1,7 @@
 #include "ControlEntry.h"
 #include "DataConverter.h"
 #include "ExtendedPlot.h"
+#include "GeneratorWidget.h"
 #include "GraphPoints.h"
 #include "MemoryDevice.h"
 #include "MultiRecordWidget.h"
@@ -46,18 +47,16 @@ QByteArray readingPayload(int count, const QVector<qint32>& words) {
     return payload;
 }
 
-QByteArray command(unsigned char code, quint32 value) {
-    return WireFrames::commandFrame(code, VoltmeterId, value);
+QByteArray command(unsigned char code, quint32 value, int functionId = VoltmeterId) {
+    return WireFrames::commandFrame(code, functionId, value);
 }
 
-template <typename T> T* topLevel() {
-    const auto windows = QApplication::topLevelWidgets();
-    for (QWidget* window : windows) {
-        if (auto* found = qobject_cast<T*>(window)) {
-            return found;
-        }
-    }
-    return nullptr;
+// Ends the running wait of a DC sweep at once, as its time-out would.
+void fireStep(ResponseMeasurement* dcAnalysis) {
+    auto* stepTimer = dcAnalysis->findChild<QTimer*>("stepTimer");
+    QVERIFY(stepTimer->isActive());
+    stepTimer->stop();
+    QVERIFY(QMetaObject::invokeMethod(stepTimer, "timeout", Qt::DirectConnection));
 }
 
 // A voltmeter window on a protocol whose port is a memory device.
@@ -83,8 +82,10 @@ struct VoltmeterBench {
         return texts;
     }
     QComboBox* sourceBox() const { return voltmeter->findChild<QComboBox*>(); }
-    MultiRecordWidget* recorder() const { return topLevel<MultiRecordWidget>(); }
-    ResponseMeasurement* dcAnalysis() const { return topLevel<ResponseMeasurement>(); }
+    MultiRecordWidget* recorder() const { return WidgetFinder::topLevel<MultiRecordWidget>(); }
+    ResponseMeasurement* dcAnalysis() const {
+        return WidgetFinder::topLevel<ResponseMeasurement>();
+    }
     QCPGraph* recorderGraph(int channel) const {
         return recorder()->findChild<ExtendedPlot*>()->graph(channel);
     }
@@ -112,6 +113,7 @@ private slots:
     void ignoredTransfers_data();
     void ignoredTransfers();
     void dcAnalysisMeasuresTheSelectedSource();
+    void dcAnalysisDrivesTheGenerator();
 };
 
 void TestVoltmeterWidget::windowLayout() {
@@ -353,13 +355,34 @@ void TestVoltmeterWidget::dcAnalysisMeasuresTheSelectedSource() {
     QCOMPARE(bench.device.writtenFrames(), QVector<QByteArray>{command('S', 1)});
 
     bench.receive(readingPayload(10, {20480, 10240, 40960, 33000}));
-    auto* stepTimer = dcAnalysis->findChild<QTimer*>("stepTimer");
-    QVERIFY(stepTimer->isActive());
-    stepTimer->stop();
-    QVERIFY(QMetaObject::invokeMethod(stepTimer, "timeout", Qt::DirectConnection));
+    STEP(fireStep(dcAnalysis));
     QCPGraph* response = dcAnalysis->findChild<ExtendedPlot*>()->graph(0);
     // The first step was at 0 V, where the steps still to come also stand.
     QCOMPARE(valuesOf(response).count(double(2.475f)), 1);
+}
+
+// With the generator attached, a sweep starts the voltmeter, then the generator, and sets each
+// step's voltage as the generator's fixed output.
+void TestVoltmeterWidget::dcAnalysisDrivesTheGenerator() {
+    VoltmeterBench bench;
+    GeneratorWidget generator(&bench.protocol, FunctionId::Generator);
+    bench.voltmeter->setGenerator(&generator);
+    ResponseMeasurement* dcAnalysis = bench.dcAnalysis();
+
+    QVERIFY(WidgetFinder::press(dcAnalysis, "Start"));
+    const QByteArray fixedZero = command('V', 0, FunctionId::Generator);
+    // The switch turned on and the direct call each send the first step's voltage.
+    QCOMPARE(bench.device.writtenFrames(),
+             (QVector<QByteArray>{command('S', 1), command('S', 1, FunctionId::Generator),
+                                  fixedZero, fixedZero}));
+
+    bench.device.clearWritten();
+    STEP(fireStep(dcAnalysis));
+    const QVector<QByteArray> frames = bench.device.writtenFrames();
+    QCOMPARE(frames.size(), 1);
+    // The second of 100 steps from 0 to 3.3 V is 3.3 / 99 V, 1/99 of the 65536 codes of full
+    // scale; the single-precision step lands just under 662.
+    QCOMPARE(frames.at(0), command('V', 661, FunctionId::Generator));
 }
 
 QTEST_MAIN(TestVoltmeterWidget)

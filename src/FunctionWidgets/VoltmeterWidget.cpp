@@ -1,5 +1,6 @@
 #include "VoltmeterWidget.h"
 
+#include "GeneratorWidget.h"
 #include "MultiRecordWidget.h"
 #include "Protocol.h"
 #include "ProtocolCodes.h"
@@ -96,8 +97,13 @@ void VoltmeterWidget::connectControls() {
             &VoltmeterWidget::selectRecordingSource);
 }
 
-void VoltmeterWidget::setGenerator(GeneratorWidget* outputGenerator) {
-    generator = outputGenerator;
+// The sweep's output is the generator's fixed voltage; the generator starts after the voltmeter,
+// whose connection to the sweep's start was made first.
+void VoltmeterWidget::setGenerator(GeneratorWidget* generator) {
+    connect(dcAnalysis.get(), &ResponseMeasurement::output, generator,
+            &GeneratorWidget::setStaticVoltage);
+    connect(dcAnalysis.get(), &ResponseMeasurement::startSignal, generator,
+            &GeneratorWidget::startGenerator);
 }
 
 void VoltmeterWidget::startVoltmeter() {

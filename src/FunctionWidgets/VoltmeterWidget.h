@@ -53,7 +53,6 @@ private:
     Protocol* protocol;
     int functionId;
     DataConverter* converter;
-    GeneratorWidget* generator = nullptr;
     int recordingSource = VoltmeterReading::Voltage1;
     VoltmeterReading reading;
 

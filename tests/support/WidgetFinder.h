@@ -2,6 +2,7 @@
 #define WIDGETFINDER_H
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QList>
 #include <QMenu>
@@ -50,6 +51,17 @@ inline QAction* action(const QMenu* menu, const QString& text) {
     for (QAction* candidate : actions) {
         if (candidate->text() == text) {
             return candidate;
+        }
+    }
+    return nullptr;
+}
+
+// A window of the application, of the given class.
+template <typename T> T* topLevel() {
+    const QList<QWidget*> windows = QApplication::topLevelWidgets();
+    for (QWidget* window : windows) {
+        if (auto* found = qobject_cast<T*>(window)) {
+            return found;
         }
     }
     return nullptr;
