@@ -3,6 +3,7 @@
 
 #include "Application.h"
 #include "BoardHardware.h"
+#include "BoardProgram.h"
 #include "ButtonHit.h"
 #include "ExtendedPlot.h"
 #include "FrequencyControl.h"
@@ -11,12 +12,12 @@
 #include "RunningIcon.h"
 #include "ScopeWidget.h"
 #include "SliderControl.h"
+#include "TestStep.h"
 #include "WireFrames.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -31,7 +32,6 @@
 namespace {
 
 constexpr int BoardTimeoutMs = 10000;
-constexpr int ProgramStartMs = 10000;
 constexpr int QuietMs = 1000;
 constexpr int MaximumQuietChecks = 10;
 
@@ -100,18 +100,13 @@ private:
     QLabel* labelStartingWith(const QString& prefix) const;
     QString lightText() const;
 
-    QProcess board;
-    QString portPath;
+    BoardProgram board;
     std::unique_ptr<Application> window;
     ScopeWidget* scope = nullptr;
 };
 
 void TestScopeEndToEnd::init() {
-    board.start(QStringLiteral(KELVRA_BOARD_SIMULATOR_PROGRAM), QStringList());
-    QVERIFY2(board.waitForStarted(ProgramStartMs), qPrintable(board.errorString()));
-    QTRY_VERIFY_WITH_TIMEOUT(board.canReadLine(), ProgramStartMs);
-    portPath = QString::fromLocal8Bit(board.readLine()).trimmed();
-    QVERIFY(!portPath.isEmpty());
+    STEP(board.start());
     window = std::make_unique<Application>();
     window->show();
 }
@@ -119,8 +114,7 @@ void TestScopeEndToEnd::init() {
 void TestScopeEndToEnd::cleanup() {
     window.reset();
     scope = nullptr;
-    board.terminate();
-    board.waitForFinished(ProgramStartMs);
+    board.stop();
 }
 
 QLabel* TestScopeEndToEnd::labelStartingWith(const QString& prefix) const {
@@ -144,7 +138,7 @@ QString TestScopeEndToEnd::lightText() const {
 }
 
 void TestScopeEndToEnd::connectAndOpenScope() {
-    selectSerialPort(*window, portPath);
+    selectSerialPort(*window, board.portPath());
     press(childWithText<QPushButton>(window.get(), "Connect"));
 
     const auto windows = QApplication::topLevelWidgets();
@@ -163,7 +157,7 @@ void TestScopeEndToEnd::connectAndOpenScope() {
 
 // A second lead on the board's serial line sets the generator as its own window would.
 void TestScopeEndToEnd::driveGenerator() {
-    const int lead = ::open(portPath.toLocal8Bit().constData(), O_WRONLY | O_NOCTTY);
+    const int lead = ::open(board.portPath().toLocal8Bit().constData(), O_WRONLY | O_NOCTTY);
     QVERIFY(lead >= 0);
     const quint32 phaseIncrement =
         quint32(std::floor(SineHertz * PhaseSteps / GeneratorClockHertz + 0.5));

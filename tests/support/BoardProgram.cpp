@@ -1,0 +1,29 @@
+#include "BoardProgram.h"
+
+#include <QtTest>
+
+namespace {
+
+constexpr int ProgramStartMs = 10000;
+
+} // namespace
+
+BoardProgram::~BoardProgram() {
+    stop();
+}
+
+void BoardProgram::start() {
+    program.start(QStringLiteral(KELVRA_BOARD_SIMULATOR_PROGRAM), QStringList());
+    QVERIFY2(program.waitForStarted(ProgramStartMs), qPrintable(program.errorString()));
+    QTRY_VERIFY_WITH_TIMEOUT(program.canReadLine(), ProgramStartMs);
+    path = QString::fromLocal8Bit(program.readLine()).trimmed();
+    QVERIFY(!path.isEmpty());
+}
+
+void BoardProgram::stop() {
+    if (program.state() == QProcess::NotRunning) {
+        return;
+    }
+    program.terminate();
+    program.waitForFinished(ProgramStartMs);
+}

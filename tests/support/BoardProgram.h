@@ -1,0 +1,27 @@
+#ifndef BOARDPROGRAM_H
+#define BOARDPROGRAM_H
+
+#include <QProcess>
+#include <QString>
+
+// The standalone simulated board serving a pseudo-terminal, for the length of a test.
+class BoardProgram {
+public:
+    BoardProgram() = default;
+    ~BoardProgram();
+    BoardProgram(const BoardProgram&) = delete;
+    BoardProgram& operator=(const BoardProgram&) = delete;
+
+    // Starts the program and reads the path of its terminal; fails the calling test otherwise
+    // (wrap the call in STEP).
+    void start();
+    // Ends the program, if it runs.
+    void stop();
+    QString portPath() const { return path; }
+
+private:
+    QProcess program;
+    QString path;
+};
+
+#endif // BOARDPROGRAM_H

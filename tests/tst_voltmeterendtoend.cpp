@@ -1,0 +1,179 @@
+// The voltmeter and its DC analysis against the simulated board, served on a pseudo-terminal by
+// the standalone board program and opened by the main window through the real serial port. The
+// board wires the generator's output to input 1, and through a diode and a 1 kOhm resistor to
+// input 2.
+
+#include "Application.h"
+#include "BoardProgram.h"
+#include "ButtonHit.h"
+#include "ControlEntry.h"
+#include "ExtendedPlot.h"
+#include "GeneratorWidget.h"
+#include "GraphPoints.h"
+#include "PortSelection.h"
+#include "ResponseMeasurement.h"
+#include "SliderControl.h"
+#include "TestStep.h"
+#include "VoltmeterWidget.h"
+#include "WidgetFinder.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QtTest>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+constexpr int BoardTimeoutMs = 20000;
+constexpr int SweepTimeoutMs = 60000;
+constexpr int SteadyReadings = 10;
+constexpr int Voltage2Source = 1;
+// The sweep's defaults: 100 steps from 0 V to 3.3 V.
+constexpr int SweepSteps = 100;
+
+constexpr double FixedVolts = 1.0;
+constexpr double SupplyVolts = 3.3;
+// The converter's noise is a few codes of 0.8 mV.
+constexpr double ReadingTolerance = 0.01;
+
+// The diode lets almost nothing through below this output; above its knee the resistor sees the
+// output less a forward drop of about 0.6 V.
+constexpr double BelowKnee = 0.3;
+constexpr double NoiseVolts = 0.01;
+constexpr double AboveKnee = 1.5;
+// A reading taken a few steps late shows the lower output of an earlier step, so the drop may
+// look larger than it is, never smaller than the diode's own.
+constexpr double LeastDrop = 0.3;
+constexpr double MostDrop = 1.0;
+constexpr double LeastRise = 1.0;
+
+// The number in a value label such as "Voltage1:   1.000 V".
+double labelVolts(const QLabel* label) {
+    const QRegularExpressionMatch match =
+        QRegularExpression(R"(:\s*(-?[0-9.]+) ?V$)").match(label->text());
+    return match.hasMatch() ? match.captured(1).toDouble() : std::nan("");
+}
+
+SliderControl* controlCaptioned(const QWidget* window, const QString& caption) {
+    const auto controls = window->findChildren<SliderControl*>();
+    for (SliderControl* control : controls) {
+        if (control->findChild<QLabel*>()->text().trimmed() == caption) {
+            return control;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class TestVoltmeterEndToEnd : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void showsTheGeneratorsFixedVoltage();
+    void dcAnalysisDrawsTheDiodeCurve();
+
+private:
+    void openInstrument(const QString& button, QWidget* instrument);
+    QLabel* valueLabel(int index) const;
+
+    BoardProgram board;
+    std::unique_ptr<Application> window;
+    VoltmeterWidget* voltmeter = nullptr;
+    GeneratorWidget* generator = nullptr;
+};
+
+void TestVoltmeterEndToEnd::init() {
+    STEP(board.start());
+    window = std::make_unique<Application>();
+    window->show();
+    voltmeter = WidgetFinder::topLevel<VoltmeterWidget>();
+    generator = WidgetFinder::topLevel<GeneratorWidget>();
+    QVERIFY(voltmeter && generator);
+
+    selectSerialPort(*window, board.portPath());
+    QVERIFY(WidgetFinder::press(window.get(), "Connect"));
+}
+
+void TestVoltmeterEndToEnd::cleanup() {
+    window.reset();
+    voltmeter = nullptr;
+    generator = nullptr;
+    board.stop();
+}
+
+void TestVoltmeterEndToEnd::openInstrument(const QString& button, QWidget* instrument) {
+    QVERIFY(WidgetFinder::press(window.get(), button));
+    QVERIFY(instrument->isVisible());
+}
+
+QLabel* TestVoltmeterEndToEnd::valueLabel(int index) const {
+    return qobject_cast<QLabel*>(voltmeter->layout()->itemAt(index)->widget());
+}
+
+void TestVoltmeterEndToEnd::showsTheGeneratorsFixedVoltage() {
+    STEP(openInstrument("Generator", generator));
+    SliderControl* voltage = controlCaptioned(generator, "Voltage:");
+    QVERIFY(voltage);
+    typeValue(voltage, QString::number(FixedVolts));
+    clickButton(WidgetFinder::checkBox(generator, "Force fixed voltage"));
+    QVERIFY(WidgetFinder::press(generator, "Start"));
+
+    STEP(openInstrument("Volt meter", voltmeter));
+    QSignalSpy readings(voltmeter, &VoltmeterWidget::yieldVoltage);
+    QVERIFY(WidgetFinder::press(voltmeter, "Start"));
+    QTRY_VERIFY_WITH_TIMEOUT(!readings.isEmpty() && qAbs(readings.last().at(0).toDouble() -
+                                                         FixedVolts) < ReadingTolerance,
+                             BoardTimeoutMs);
+
+    // Once the output has settled every reading shows it.
+    readings.clear();
+    QTRY_VERIFY_WITH_TIMEOUT(readings.size() >= SteadyReadings, BoardTimeoutMs);
+    for (const QList<QVariant>& reading : qAsConst(readings)) {
+        QVERIFY(qAbs(reading.at(0).toDouble() - FixedVolts) < ReadingTolerance);
+    }
+    QVERIFY(qAbs(labelVolts(valueLabel(0)) - FixedVolts) < ReadingTolerance);
+    QCOMPARE(labelVolts(valueLabel(3)), SupplyVolts);
+}
+
+void TestVoltmeterEndToEnd::dcAnalysisDrawsTheDiodeCurve() {
+    STEP(openInstrument("Volt meter", voltmeter));
+    voltmeter->findChild<QComboBox*>()->setCurrentIndex(Voltage2Source);
+    QVERIFY(WidgetFinder::press(voltmeter, "Show DC analysis"));
+    auto* dcAnalysis = WidgetFinder::topLevel<ResponseMeasurement>();
+    QVERIFY(dcAnalysis && dcAnalysis->isVisible());
+
+    QVERIFY(WidgetFinder::press(dcAnalysis, "Start"));
+    auto* stepTimer = dcAnalysis->findChild<QTimer*>("stepTimer");
+    QTRY_VERIFY_WITH_TIMEOUT(!stepTimer->isActive(), SweepTimeoutMs);
+
+    QCPGraph* curve = dcAnalysis->findChild<ExtendedPlot*>()->graph(0);
+    const QVector<double> outputs = keysOf(curve);
+    const QVector<double> inputs = valuesOf(curve);
+    QCOMPARE(outputs.size(), SweepSteps);
+    QVERIFY(outputs.first() == 0.0 && qAbs(outputs.last() - SupplyVolts) < 1e-4);
+    double firstAboveKnee = std::nan("");
+    for (int i = 0; i < outputs.size(); ++i) {
+        const QString point = QStringLiteral("%1 V gave %2 V").arg(outputs.at(i)).arg(inputs.at(i));
+        if (outputs.at(i) <= BelowKnee) {
+            QVERIFY2(qAbs(inputs.at(i)) < NoiseVolts, qPrintable(point));
+        } else if (outputs.at(i) >= AboveKnee) {
+            QVERIFY2(inputs.at(i) > outputs.at(i) - MostDrop &&
+                         inputs.at(i) < outputs.at(i) - LeastDrop,
+                     qPrintable(point));
+            if (std::isnan(firstAboveKnee)) {
+                firstAboveKnee = inputs.at(i);
+            }
+        }
+    }
+    QVERIFY(inputs.last() - firstAboveKnee > LeastRise);
+}
+
+QTEST_MAIN(TestVoltmeterEndToEnd)
+#include "tst_voltmeterendtoend.moc"
