@@ -207,7 +207,7 @@ void TestIdentification::logsWhatTheBoardSays() {
     Board board;
     board.protocol.setDevice(&board.device);
     QTest::ignoreMessage(QtDebugMsg, "Target name: stm32f303re_nucleo");
-    QTest::ignoreMessage(QtDebugMsg, "Src voltage: 3300V");
+    QTest::ignoreMessage(QtDebugMsg, "Src voltage: 3300 mV");
     QTest::ignoreMessage(QtDebugMsg, "Supply voltage: 3.3V");
     QTest::ignoreMessage(QtDebugMsg, "Configuration name: dual scope");
     board.answer(

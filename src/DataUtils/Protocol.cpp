@@ -315,7 +315,7 @@ void Protocol::acceptSupplyVoltage(const BinaryTransfer* transfer) {
     if (transfer->getSize() != WordSize)
         return;
     const quint32 millivolts = readLittleEndian32(transfer->getData());
-    qDebug().nospace() << "Src voltage: " << millivolts << "V";
+    qDebug().nospace() << "Src voltage: " << millivolts << " mV";
     const double volts = millivolts * VoltsPerMillivolt;
     qDebug().nospace() << "Supply voltage: " << volts << "V";
     emit supplyVoltageValue(volts);
