@@ -30,6 +30,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QQmlEngine>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cstdio>
@@ -53,6 +54,9 @@ const char* const LogoImage = ":/img/norlen_logo_tiny_en.png";
 const char* const NotConnectedMessage =
     "No device connected. You won't be able to receive any data.";
 const char* const OpenFailedMessage = "Unable to connect to COM port:\n";
+// A board answers its first query within milliseconds; after this long the port is taken to
+// have none.
+constexpr int AnswerTimeoutMs = 2000;
 // The index of the source that listed an entry: entries of different sources may share a name.
 constexpr int SourceRole = Qt::UserRole;
 
@@ -65,7 +69,8 @@ void showMessage(const QString& text) {
 } // namespace
 
 Application::Application()
-    : nextButtonId(1), buttonGroup(nullptr), connected(false), logoLabel(nullptr) {
+    : nextButtonId(1), buttonGroup(nullptr), connected(false), logoLabel(nullptr),
+      answerTimer(new QTimer(this)) {
     qmlRegisterAnonymousType<DataSet>(ScriptTypesUri, ScriptTypesVersion);
     qmlRegisterAnonymousType<DataStream>(ScriptTypesUri, ScriptTypesVersion);
 
@@ -165,6 +170,12 @@ Application::Application()
     connect(buttonGroup, &QButtonGroup::idPressed, this, &Application::checkConnection);
     connect(protocol->getDeviceDescription(), &DeviceDescription::valuesChanged, this,
             &Application::changeTargetName);
+
+    answerTimer->setObjectName("answerTimer");
+    answerTimer->setSingleShot(true);
+    answerTimer->setInterval(AnswerTimeoutMs);
+    connect(answerTimer, &QTimer::timeout, this, &Application::boardSilent);
+    connect(protocol, &Protocol::deviceAnswered, this, &Application::boardAnswered);
 }
 
 Application::~Application() {
@@ -229,10 +240,13 @@ void Application::refreshPorts() {
     }
 }
 
+// Only a choice the user can see counts: keyboard focus alone makes an entry current without
+// selecting it.
 void Application::connectPort() {
-    const QListWidgetItem* item = portList->currentItem();
-    if (!item)
+    const QList<QListWidgetItem*> selected = portList->selectedItems();
+    if (selected.isEmpty())
         return;
+    const QListWidgetItem* item = selected.first();
     bool listed = false;
     const unsigned int sourceIndex = item->data(SourceRole).toUInt(&listed);
     if (!listed || sourceIndex >= portSources.size())
@@ -257,13 +271,34 @@ void Application::connectPort() {
     }
 
     device = std::move(opening.device);
+    forgetPreviousBoard();
     protocol->setDevice(device.get());
     statusWidget->deviceConnected();
     connected = true;
+    connectedPortName = portName;
+    answerTimer->start();
     connect(device.get(), &QIODevice::readyRead, this, &Application::readPort);
 }
 
+// Whatever board answers next may be another one: nothing of the last one may be shown for it.
+void Application::forgetPreviousBoard() {
+    protocol->getDeviceDescription()->clear();
+    scopeConverter->setDestMax(HighestVolts);
+}
+
+void Application::boardAnswered() {
+    if (!connected)
+        return;
+    answerTimer->stop();
+    statusWidget->deviceConnected();
+}
+
+void Application::boardSilent() {
+    statusWidget->deviceNotAnswering(connectedPortName);
+}
+
 void Application::disconnectPort() {
+    answerTimer->stop();
     device.reset();
     protocol->setDevice(nullptr);
     statusWidget->deviceDisconnected();

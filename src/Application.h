@@ -27,6 +27,7 @@ class QLabel;
 class QListWidget;
 class QMenu;
 class QPushButton;
+class QTimer;
 class QVBoxLayout;
 class ScopeWidget;
 class StatusWidget;
@@ -58,11 +59,14 @@ private slots:
     void showFunctionWidget(int index);
     void changeTargetName();
     void deviceLost(QIODevice* lostDevice);
+    void boardAnswered();
+    void boardSilent();
 
 private:
     void addFunctionWidget(QWidget* widget, QString name, int functionId);
     void takePortSource(std::unique_ptr<PortSource> source);
     void releaseLostDevice(QIODevice* lostDevice);
+    void forgetPreviousBoard();
 
     QPixmap logo;
     QAction* exitAction;
@@ -105,6 +109,9 @@ private:
     DataConverter* scopeConverter;
     bool connected;
     QLabel* logoLabel;
+    // Runs from a connection until the board answers its first identification query.
+    QTimer* answerTimer;
+    QString connectedPortName;
 };
 
 #endif // APPLICATION_H

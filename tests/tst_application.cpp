@@ -114,6 +114,7 @@ private slots:
     void titleAndPortList();
     void refreshListsTheSystemsPorts();
     void addedSourceIsListedLastAndOpensItsOwnEntries();
+    void connectWithoutSelectedPortDoesNothing_data();
     void connectWithoutSelectedPortDoesNothing();
     void instrumentButtonsOpenTheirWindows_data();
     void instrumentButtonsOpenTheirWindows();
@@ -123,6 +124,8 @@ private slots:
     void identificationEnablesOfferedInstruments_data();
     void identificationEnablesOfferedInstruments();
     void reconnectingEnablesEveryInstrumentUntilFlagsArrive();
+    void newConnectionForgetsThePreviousBoard();
+    void answeringBoardIsNeverReportedSilent();
     void supplyVoltageScalesOnlyTheScopeConverter();
     void checkConnectionWarnsOnlyWhileDisconnected();
     void enterBootloaderAndNextConfiguration();
@@ -283,11 +286,34 @@ void ApplicationTest::addedSourceIsListedLastAndOpensItsOwnEntries() {
     QCOMPARE(statusTexts().first(), QString("Device connected"));
 }
 
+void ApplicationTest::connectWithoutSelectedPortDoesNothing_data() {
+    QTest::addColumn<QString>("situation");
+    QTest::newRow("no current entry") << "none";
+    // Keyboard focus makes the first entry current without selecting it, as at first start.
+    QTest::newRow("list focused from the keyboard") << "focused";
+    QTest::newRow("selection cleared, current entry kept") << "cleared";
+}
+
 void ApplicationTest::connectWithoutSelectedPortDoesNothing() {
-    selectPort(board->portName());
-    portList()->setCurrentItem(nullptr);
+    QFETCH(QString, situation);
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    if (situation == "focused") {
+        portList()->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(portList()->hasFocus());
+    } else {
+        selectPort(board->portName());
+        if (situation == "cleared")
+            portList()->clearSelection();
+        else
+            portList()->setCurrentItem(nullptr);
+    }
+    QCOMPARE(portList()->currentItem() != nullptr, situation != "none");
+    QVERIFY(portList()->selectedItems().isEmpty());
+
+    MessageBoxCatcher boxes;
     STEP(press(button("Connect")));
     QCOMPARE(board->readFor(SilenceMs), QByteArray());
+    QCOMPARE(boxes.texts(), QStringList());
     QCOMPARE(statusTexts().first(), QString("Device not connected"));
 }
 
@@ -383,9 +409,48 @@ void ApplicationTest::reconnectingEnablesEveryInstrumentUntilFlagsArrive() {
 
     STEP(connectBoard(*board));
     QCOMPARE(enabledInstruments(), InstrumentCaptions);
-    // The previous board's names stay until the new one answers.
+}
+
+// Whatever answers on a new connection may be another board: nothing of the last one is shown
+// for it, and a port on which nothing answers says so.
+void ApplicationTest::newConnectionForgetsThePreviousBoard() {
+    const QList<DataConverter*> converters = window->findChildren<DataConverter*>();
+    STEP(connectBoard(*board));
+    STEP(answerIdentification(*board, "stm32f042k6", "scope", 0x02, 2950));
+    QTRY_COMPARE(converters[0]->getDestMax(), 2.95f);
     QCOMPARE(statusTexts(),
              QStringList({"Device connected", "Device: stm32f042k6", "Configuration: scope"}));
+
+    PseudoTerminal silentBoard;
+    QVERIFY(silentBoard.isOpen());
+    STEP(connectBoard(silentBoard));
+    QCOMPARE(statusTexts(),
+             QStringList({"Device connected", "Device: ", "Configuration: default"}));
+    QCOMPARE(converters[0]->getDestMax(), 3.3f);
+
+    const QString silence = "No answer from the board on " + silentBoard.portName();
+    QTRY_COMPARE_WITH_TIMEOUT(statusTexts().first(), silence, 10000);
+    // The port stays open: the board may still answer.
+    STEP(answerIdentification(silentBoard, "stm32l072kz", "", 0x7E));
+    QTRY_COMPARE(statusTexts(), QStringList({"Device connected", "Device: stm32l072kz",
+                                             "Configuration: default"}));
+}
+
+// A board that answers at once is never reported silent later.
+void ApplicationTest::answeringBoardIsNeverReportedSilent() {
+    const auto* silenceWatch = window->findChild<QTimer*>("answerTimer");
+    QVERIFY(silenceWatch);
+    STEP(connectBoard(*board));
+    QVERIFY(silenceWatch->isActive());
+    STEP(answerIdentification(*board, "stm32f303k8_nucleo", "", 0x7E));
+    QTRY_COMPARE(statusTexts().at(1), QString("Device: stm32f303k8_nucleo"));
+    QVERIFY(!silenceWatch->isActive());
+    QCOMPARE(statusTexts().first(), QString("Device connected"));
+
+    STEP(connectBoard(*board));
+    QVERIFY(silenceWatch->isActive());
+    STEP(press(button("Disconnect")));
+    QVERIFY(!silenceWatch->isActive());
 }
 
 void ApplicationTest::supplyVoltageScalesOnlyTheScopeConverter() {

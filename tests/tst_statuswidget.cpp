@@ -30,6 +30,7 @@ private slots:
     void showsDescription();
     void connectingKeepsNamesUntilAnswered();
     void disconnectingForgetsNames();
+    void silentPortIsNamedUntilABoardAnswers();
 };
 
 void StatusWidgetTest::startsDisconnected() {
@@ -91,6 +92,21 @@ void StatusWidgetTest::disconnectingForgetsNames() {
     description.targetName = "stm32f042f6";
     description.configurationName = "pwm";
     emit description.valuesChanged();
+    panel.deviceDisconnected();
+    QCOMPARE(labelTextsInLayoutOrder(panel), DisconnectedTexts);
+}
+
+void StatusWidgetTest::silentPortIsNamedUntilABoardAnswers() {
+    DeviceDescription description;
+    StatusWidget panel(&description);
+    panel.deviceConnected();
+    panel.deviceNotAnswering("ttyS0");
+    QCOMPARE(labelTextsInLayoutOrder(panel),
+             QStringList({"No answer from the board on ttyS0", "Device: unknown",
+                          "Configuration: default"}));
+    panel.deviceConnected();
+    QCOMPARE(labelTextsInLayoutOrder(panel).first(), QString("Device connected"));
+    panel.deviceNotAnswering("/dev/ttyACM0");
     panel.deviceDisconnected();
     QCOMPARE(labelTextsInLayoutOrder(panel), DisconnectedTexts);
 }

@@ -282,6 +282,7 @@ void Protocol::query(unsigned char item) {
 void Protocol::coreTransfer(BinaryTransfer* transfer) {
     if (!identifying)
         return;
+    emit deviceAnswered();
     switch (pendingQuery) {
     case Command::Query::TargetName:
         acceptTargetName(transfer);

@@ -73,6 +73,9 @@ signals:
     void commandReceived();
     void deviceReconnected();
     void supplyVoltageValue(double volts);
+    // A transfer on channel 0 arrived while identifying: a board is there and answers, whether or
+    // not its answer was well formed.
+    void deviceAnswered();
 
 private:
     enum class State {

@@ -9,6 +9,7 @@ namespace {
 
 const char* const NotConnectedText = "Device not connected";
 const char* const ConnectedText = "Device connected";
+const char* const NotAnsweringText = "No answer from the board on %1";
 const char* const UnknownTargetText = "Device: unknown";
 const char* const TargetText = "Device: %1";
 const char* const DefaultConfigurationText = "Configuration: default";
@@ -43,4 +44,8 @@ void StatusWidget::deviceDescriptionChanged() {
     configurationLabel->setText(configuration.isEmpty()
                                     ? QString(DefaultConfigurationText)
                                     : QString(ConfigurationText).arg(configuration));
+}
+
+void StatusWidget::deviceNotAnswering(const QString& portName) {
+    connectionLabel->setText(QString(NotAnsweringText).arg(portName));
 }

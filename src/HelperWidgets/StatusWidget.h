@@ -18,6 +18,8 @@ public slots:
     void deviceConnected();
     void deviceDisconnected();
     void deviceDescriptionChanged();
+    // The port is open but no board has answered on it.
+    void deviceNotAnswering(const QString& portName);
 
 private:
     QVBoxLayout* layout;
