@@ -194,7 +194,6 @@ void TestScopeEndToEnd::capturesFollowTheGeneratorAndTheSettings() {
     QTRY_COMPARE_WITH_TIMEOUT(rate->getValue(), realRate, BoardTimeoutMs);
 
     typeValue(scope->findChild<SliderControl*>("bufferSlider"), QString::number(RequestedSamples));
-    QTest::qWait(500); // the buffer size leaves after the controls' throttle
 
     QSignalSpy averages(scope, &ScopeWidget::yieldAverageVoltage);
     press(childWithText<QPushButton>(scope, "Start"));

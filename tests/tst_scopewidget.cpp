@@ -206,6 +206,8 @@ private slots:
     void channelSelection();
     void runCommands_data();
     void runCommands();
+    void startSendsTheSettingsShown_data();
+    void startSendsTheSettingsShown();
     void replies_data();
     void replies();
     void homeViewAndTriggerLines_data();
@@ -439,22 +441,27 @@ void TestScopeWidget::channelSelection() {
 
 void TestScopeWidget::runCommands_data() {
     QTest::addColumn<QStringList>("actions");
-    QTest::addColumn<QList<quint32>>("runValues");
+    QTest::addColumn<QStringList>("commands");
 
-    QTest::newRow("start") << QStringList{"start"} << QList<quint32>{1};
-    QTest::newRow("start single") << QStringList{"single", "start"} << QList<quint32>{2};
-    QTest::newRow("stop") << QStringList{"start", "stop"} << QList<quint32>{1, 0};
-    QTest::newRow("single while running") << QStringList{"start", "single"} << QList<quint32>{1, 2};
+    // "Start" sends the settings that nothing else sends before its run command; "Single"
+    // switches the mode of a running acquisition with the run command alone.
+    const QStringList start{"B", "M", "R", "S1"};
+    QTest::newRow("start") << QStringList{"start"} << start;
+    QTest::newRow("start single") << QStringList{"single", "start"}
+                                  << QStringList{"B", "M", "R", "S2"};
+    QTest::newRow("stop") << QStringList{"start", "stop"} << start + QStringList{"S0"};
+    QTest::newRow("single while running")
+        << QStringList{"start", "single"} << start + QStringList{"S2"};
     QTest::newRow("single back while running")
-        << QStringList{"start", "single", "single"} << QList<quint32>{1, 2, 1};
-    QTest::newRow("single while stopped") << QStringList{"single"} << QList<quint32>{};
+        << QStringList{"start", "single", "single"} << start + QStringList{"S2", "S1"};
+    QTest::newRow("single while stopped") << QStringList{"single"} << QStringList{};
     QTest::newRow("single after stop")
-        << QStringList{"start", "stop", "single"} << QList<quint32>{1, 0};
+        << QStringList{"start", "stop", "single"} << start + QStringList{"S0"};
 }
 
 void TestScopeWidget::runCommands() {
     QFETCH(QStringList, actions);
-    QFETCH(QList<quint32>, runValues);
+    QFETCH(QStringList, commands);
 
     ScopeBench bench;
     for (const QString& action : actions) {
@@ -466,13 +473,72 @@ void TestScopeWidget::runCommands() {
             clickButton(bench.checkBox("Single"));
         }
     }
-    QList<quint32> sent;
+    QStringList sent;
     for (const SentCommand& command : bench.sent()) {
-        QCOMPARE(command.code, 'S');
         QCOMPARE(command.functionId, ScopeId);
-        sent.append(command.value);
+        sent.append(command.code == 'S' ? QString("S%1").arg(command.value)
+                                        : QString(QChar(command.code)));
     }
-    QCOMPARE(sent, runValues);
+    QCOMPARE(sent, commands);
+}
+
+void TestScopeWidget::startSendsTheSettingsShown_data() {
+    QTest::addColumn<int>("bufferSize");
+    QTest::addColumn<bool>("autoTrigger");
+    QTest::addColumn<int>("triggerChannel");
+    QTest::addColumn<bool>("single");
+
+    QTest::newRow("initial values") << 1024 << false << 0 << false;
+    QTest::newRow("changed controls") << 16384 << true << 2 << true;
+}
+
+// A board that was reconnected or replugged starts from its own defaults; the reconnection
+// restores five settings and "Start" the remaining ones, so that the board captures what the
+// controls show.
+void TestScopeWidget::startSendsTheSettingsShown() {
+    QFETCH(int, bufferSize);
+    QFETCH(bool, autoTrigger);
+    QFETCH(int, triggerChannel);
+    QFETCH(bool, single);
+
+    ScopeBench bench;
+    SliderControl* buffer = bench.slider("bufferSlider");
+    if (buffer->getValue() != float(bufferSize)) {
+        buffer->setValue(float(bufferSize));
+        QTRY_COMPARE_WITH_TIMEOUT(bench.sent().size(), 1, 5000);
+    }
+    if (autoTrigger) {
+        clickButton(bench.checkBox("Auto trigger"));
+    }
+    const auto triggers = bench.scope->findChild<ChannelControl*>()->findChildren<QRadioButton*>();
+    if (triggerChannel != 0) {
+        clickButton(triggers[triggerChannel]);
+    }
+    if (single) {
+        clickButton(bench.checkBox("Single"));
+    }
+
+    bench.device.clearWritten();
+    bench.protocol.setDevice(&bench.device);
+    QString reconnection;
+    for (const SentCommand& command : bench.sent()) {
+        reconnection.append(command.code);
+    }
+    QCOMPARE(reconnection, QStringLiteral("TDFPCG"));
+
+    bench.device.clearWritten();
+    press(bench.button("Start"));
+    const auto sent = bench.sent();
+    QCOMPARE(sent.size(), 4);
+    const QVector<QPair<char, quint32>> expected{{'B', quint32(bufferSize)},
+                                                 {'M', autoTrigger ? 2u : 0u},
+                                                 {'R', quint32(triggerChannel)},
+                                                 {'S', single ? 2u : 1u}};
+    for (int i = 0; i < expected.size(); ++i) {
+        QCOMPARE(sent[i].code, expected[i].first);
+        QCOMPARE(sent[i].value, expected[i].second);
+        QCOMPARE(sent[i].functionId, ScopeId);
+    }
 }
 
 void TestScopeWidget::replies_data() {

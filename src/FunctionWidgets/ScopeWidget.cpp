@@ -299,7 +299,17 @@ void ScopeWidget::configureAll() {
     configureChannels(channelControl->getActiveChannelMask());
 }
 
+// A reconnected or replugged board starts from its own defaults, and the reconnection sends
+// only T, D, F, P, C: the settings that go out nowhere else are sent with every start, so that
+// the board captures what the controls show.
 void ScopeWidget::startOsc() {
+    configureBufferSize(bufferSlider->getValue());
+    configureTriggerMode(autoTriggerBox->checkState());
+    configureTriggerChannel(channelControl->getTriggerChannel());
+    sendRunState();
+}
+
+void ScopeWidget::sendRunState() {
     const bool single = singleBox->isChecked();
     protocol->command(Command::Scope::Run, functionId,
                       single ? Command::RunValue::Single : Command::RunValue::Start);
@@ -311,9 +321,10 @@ void ScopeWidget::stopOsc() {
     runState = Stopped;
 }
 
+// Only the mode changes: the other settings went out with the start that is running.
 void ScopeWidget::singleTriggerToggle() {
     if (runState != Stopped) {
-        startOsc();
+        sendRunState();
     }
 }
 

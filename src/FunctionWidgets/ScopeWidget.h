@@ -81,6 +81,7 @@ private:
     void connectControls();
     void connectProtocol();
 
+    void sendRunState();
     void advanceRunIndicator();
     void drawTriggerLines(int samples, float fs, double top);
     void drawLevelLine(double level);

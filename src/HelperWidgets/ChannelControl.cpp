@@ -45,6 +45,10 @@ uint32_t ChannelControl::getActiveChannelMask() {
     return mask;
 }
 
+int ChannelControl::getTriggerChannel() const {
+    return buttonGroup->checkedId();
+}
+
 void ChannelControl::checkBoxEvent() {
     emit changedActiveChannels(getActiveChannelMask());
 }

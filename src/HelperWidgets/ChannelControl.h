@@ -18,6 +18,8 @@ public:
     ChannelControl(int channels, unsigned int activeMask);
 
     uint32_t getActiveChannelMask();
+    // The 0-based channel whose trigger button is selected.
+    int getTriggerChannel() const;
 
 signals:
     void changedActiveChannels(uint32_t channelMask);
