@@ -38,6 +38,8 @@ void runCaptures(benchmark::State& state, int generatorShape, quint32 channelMas
         command(board, 'P', FunctionId::Generator, quint32(generatorShape));
         command(board, 'R', FunctionId::Generator, 429496730); // 100 kHz
         command(board, 'S', FunctionId::Generator, 1);
+    } else {
+        command(board, 'S', FunctionId::Generator, 0);
     }
     command(board, 'F', FunctionId::PWM, 0x4014); // 20 kHz
     command(board, 'S', FunctionId::PWM, 1);

@@ -134,10 +134,7 @@ SimulatedBoard::SimulatedBoard(const BoardClock& boardClock, quint64 seed)
     : clock(boardClock), noise(seed), link(TransmitBufferBytes),
       generatorOutput(NoiseSource::mix(seed ^ GeneratorNoiseSalt)),
       scope({&generatorOutput, &pwmOutput, &mainsHum, &slowRamp}, noise) {
-    generator.phaseIncrement = DefaultPhaseIncrement;
-    generator.amplitude = quint32(SettingScale);
-    pwm.divisor = DefaultPwmDivisor;
-    pwm.dutyTenths = DefaultDuty;
+    powerUpOutputs();
     mainsHum.setWaveform(BoardSignal::Shape::Mains, MainsHertz, 0.0, FullScaleVolts);
     slowRamp.setWaveform(BoardSignal::Shape::Saw, RampHertz, RampLowVolts,
                          RampHighVolts - RampLowVolts);
@@ -494,8 +491,30 @@ void SimulatedBoard::reschedule(Schedule& schedule, double period, bool sent, do
     schedule.due = sent ? schedule.due + period : now + period;
 }
 
+// The bench powers up as one whose outputs were left on: the generator makes the viewer's
+// initial waveform (a 100 Hz sine over the full range) and the PWM output its initial 100 Hz at
+// 50 %. The oscilloscope's first Start with its own initial settings then triggers on the sine,
+// and the PWM input and the pulse counter have a signal to measure, while what the generator and
+// PWM windows show is what the outputs do.
+void SimulatedBoard::powerUpOutputs() {
+    generator.running = true;
+    generator.shape = quint32(BoardSignal::Shape::Sine);
+    generator.phaseIncrement = DefaultPhaseIncrement;
+    generator.amplitude = quint32(SettingScale);
+    generator.offset = 0;
+    pwm.running = true;
+    pwm.divisor = DefaultPwmDivisor;
+    pwm.dutyTenths = DefaultDuty;
+    driveGeneratorOutput();
+    drivePwmOutput();
+}
+
 void SimulatedBoard::updateGeneratorOutput(double now) {
     scope.inputChanging(GeneratorInput, now);
+    driveGeneratorOutput();
+}
+
+void SimulatedBoard::driveGeneratorOutput() {
     if (!generator.running) {
         generatorOutput.setConstant(0.0);
     } else if (generator.fixedVoltage) {
@@ -511,6 +530,10 @@ void SimulatedBoard::updateGeneratorOutput(double now) {
 
 void SimulatedBoard::updatePwmOutput(double now) {
     scope.inputChanging(PwmInput, now);
+    drivePwmOutput();
+}
+
+void SimulatedBoard::drivePwmOutput() {
     if (!pwm.running) {
         pwmOutput.setConstant(0.0);
         return;

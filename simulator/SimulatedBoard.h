@@ -17,7 +17,8 @@ class BoardClock;
 // the viewer writes and yields the bytes a board would send, at the times a board would send
 // them by the clock it is given. Its instruments are wired to each other like a bench: the
 // oscilloscope and the voltmeter see the generator's output, the PWM input and the pulse
-// counter measure the PWM output. The seed makes its noise reproducible.
+// counter measure the PWM output. It powers up with the generator and the PWM output running,
+// as a bench whose outputs were left on. The seed makes its noise reproducible.
 class SimulatedBoard {
 public:
     // The seed of the board that the viewer and the standalone program run.
@@ -75,8 +76,13 @@ private:
     // Moves a schedule on by one period, or past now when the reading could not be queued.
     void reschedule(Schedule& schedule, double period, bool sent, double now);
 
+    void powerUpOutputs();
+    // The outputs follow their settings; the update functions also tell the oscilloscope that
+    // the signal on its input changes now.
     void updateGeneratorOutput(double now);
     void updatePwmOutput(double now);
+    void driveGeneratorOutput();
+    void drivePwmOutput();
     bool pwmHasEdges() const;
     void startSchedule(Schedule& schedule, quint32 value, double period, double now);
     double voltmeterPeriod() const;

@@ -92,6 +92,12 @@ public:
         command('S', 5, 1);
     }
 
+    // The bench powers up with both outputs running; some tests need them quiet.
+    void switchOutputsOff() {
+        command('S', 5, 0);
+        command('S', 2, 0);
+    }
+
     void startPwm(quint32 frequencyCode, quint32 dutyTenths) {
         command('F', 2, frequencyCode);
         command('D', 2, dutyTenths);
@@ -216,6 +222,7 @@ class TestSimulatedBoard : public QObject {
 
 private slots:
     void identifiesItself();
+    void powersUpWithItsOutputsRunning();
     void nextConfigurationCycles_data();
     void nextConfigurationCycles();
     void ignoresFunctionsItsConfigurationLacks();
@@ -261,6 +268,38 @@ void TestSimulatedBoard::identifiesItself() {
     QCOMPARE(scopeReplies.size(), 1);
     QCOMPARE(scopeReplies[0].code, 'R');
     QCOMPARE(scopeReplies[0].value, 47000u);
+}
+
+// The generator makes the viewer's initial waveform and the PWM output its initial pulses, so
+// that the oscilloscope's initial settings (1 kSa/s, 1024 samples, channel 1, normal mode, 1.5 V
+// rising at 15 %) capture a triggered sine at once, and the PWM input and the counter measure
+// 100 Hz at 50 %.
+void TestSimulatedBoard::powersUpWithItsOutputsRunning() {
+    BoardBench bench;
+    bench.connectBoard();
+    bench.configureScope(1000, 1024, 0x1, 0, 150, 1.5, 1, false);
+    bench.command('S', 1, 1);
+    bench.command('S', 4, 1);
+    bench.command('S', 6, 1);
+    bench.run(2500, 5000);
+
+    QVERIFY(bench.transfersFor(1).size() >= 2);
+    const QVector<double> values = bench.stream(0);
+    QCOMPARE(values.size(), 1024);
+    // Ten samples a period of the sine: the highest and lowest miss its peaks by up to 18°.
+    QVERIFY(*std::min_element(values.begin(), values.end()) < 0.1);
+    QVERIFY(*std::max_element(values.begin(), values.end()) > 3.2);
+    QVERIFY(std::abs(measuredFrequency(values, 1000.0) - 100.0) < 1.0);
+    const int place = 1024 * 150 / 1000;
+    QVERIFY(std::abs(crossingNear(values, 1.5, true, place) - place) <= 1);
+
+    const QVector<Transfer> pwmReadings = bench.transfersFor(4);
+    QVERIFY(!pwmReadings.isEmpty());
+    QCOMPARE(word(pwmReadings.last().payload, 4), BaseClock / 100);
+    QCOMPARE(word(pwmReadings.last().payload, 8), BaseClock / 200);
+    const QVector<Transfer> counts = bench.transfersFor(6);
+    QVERIFY(!counts.isEmpty());
+    QCOMPARE(word(counts.last().payload, 0), 100u);
 }
 
 void TestSimulatedBoard::nextConfigurationCycles_data() {
@@ -563,6 +602,7 @@ void TestSimulatedBoard::aStepOfAnOutputIsATriggerEvent() {
 
     BoardBench bench;
     bench.connectBoard();
+    bench.switchOutputsOff();
     const auto setOutput = [&](double volts) {
         if (triggerChannel == 0 && volts > 0.0)
             bench.fixGenerator(volts);

@@ -1,7 +1,11 @@
 #include "Application.h"
 #include "DebugLog.h"
+#include "ExtendedPlot.h"
+#include "GraphPoints.h"
 #include "MessageBoxCatcher.h"
 #include "PortSelection.h"
+#include "RunLight.h"
+#include "ScopeWidget.h"
 #include "StatusWidget.h"
 #include "StdoutCapture.h"
 #include "TestStep.h"
@@ -11,9 +15,12 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSerialPortInfo>
 #include <QtTest>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -29,11 +36,39 @@ constexpr int ExchangeTimeout = 20000;
 // Answers carry no tag: one still on its way when "Next configuration" restarts the exchange
 // would be taken for the next question's answer, with a real board as with this one.
 constexpr int FlagsSettleMs = 1000;
+constexpr int CapturesTimeout = 30000;
+
+// The oscilloscope's initial settings: 1024 samples, the trigger at 15 % and 1.5 V, rising.
+constexpr int InitialSamples = 1024;
+constexpr int TriggerSample = InitialSamples * 15 / 100;
+constexpr double TriggerVolts = 1.5;
 
 void press(QAbstractButton* button) {
     QVERIFY(button);
     QTest::mousePress(button, Qt::LeftButton);
     QTest::mouseRelease(button, Qt::LeftButton);
+}
+
+// The sample nearest to place at which the trace rises through the level; -1 if it never does.
+int risingCrossingNear(const QVector<double>& values, double level, int place) {
+    int best = -1;
+    for (int i = 1; i < values.size(); ++i) {
+        const bool crosses = values[i - 1] < level && level <= values[i];
+        if (crosses && (best < 0 || std::abs(i - place) < std::abs(best - place)))
+            best = i;
+    }
+    return best;
+}
+
+// The volts in a statistics label such as "Max:  3.2870 V".
+double labelVolts(const QWidget* window, const QString& caption) {
+    const QRegularExpression pattern("^" + caption + R"(\s*(-?[0-9.]+) V$)");
+    for (const QLabel* label : window->findChildren<QLabel*>()) {
+        const QRegularExpressionMatch match = pattern.match(label->text());
+        if (match.hasMatch())
+            return match.captured(1).toDouble();
+    }
+    return std::nan("");
 }
 
 } // namespace
@@ -52,6 +87,7 @@ private slots:
     void mainWindowWorksWithTheBoard();
     void simulatedBoardConnectsWithoutAWarning();
     void everyConnectSwitchesOnAFreshBoard();
+    void firstStartDrawsATriggeredTrace();
 
 private:
     void waitForIdentification(const DebugLog& log, int exchanges);
@@ -213,6 +249,47 @@ void TestViewerSimulatedBoard::everyConnectSwitchesOnAFreshBoard() {
     STEP(waitForIdentification(log, 3));
     QCOMPARE(statusTexts().at(2), QString("Configuration: default"));
     QCOMPARE(enabledInstruments(), InstrumentCaptions);
+}
+
+// What a newcomer does first: the simulated board, "Connect", "Oscilloscope", "Start", with every
+// control at its initial value. The bench's generator runs from power-up, so channel 1 carries
+// a sine that crosses the trigger level, and every capture is triggered at the same place.
+void TestViewerSimulatedBoard::firstStartDrawsATriggeredTrace() {
+    STEP(selectBoard(false));
+    STEP(press(button("Connect")));
+    STEP(press(button("Oscilloscope")));
+    ScopeWidget* scope = nullptr;
+    for (QWidget* candidate : QApplication::topLevelWidgets()) {
+        if (auto* found = qobject_cast<ScopeWidget*>(candidate))
+            scope = found;
+    }
+    QVERIFY(scope && scope->isVisible());
+    QCPGraph* trace = scope->findChild<ExtendedPlot*>()->graph(0);
+
+    QVector<int> crossings;
+    QVector<int> traceSizes;
+    connect(scope, &ScopeWidget::yieldAverageVoltage, this, [&] {
+        const QVector<double> values = valuesOf(trace);
+        traceSizes.append(values.size());
+        crossings.append(risingCrossingNear(values, TriggerVolts, TriggerSample));
+    });
+    QPushButton* start = nullptr;
+    for (QPushButton* candidate : scope->findChildren<QPushButton*>()) {
+        if (candidate->text() == "Start")
+            start = candidate;
+    }
+    STEP(press(start));
+    QTRY_VERIFY_WITH_TIMEOUT(crossings.size() >= 3, CapturesTimeout);
+
+    QCOMPARE(runLightText(scope), QString("Running"));
+    QCOMPARE(traceSizes, QVector<int>(traceSizes.size(), InitialSamples));
+    for (int crossing : qAsConst(crossings))
+        QVERIFY2(std::abs(crossing - TriggerSample) <= 1, qPrintable(QString::number(crossing)));
+    // A sine over the whole range: sampled ten times a period, its peaks are missed by at most
+    // 18 degrees.
+    QVERIFY(labelVolts(scope, "Max:") > 3.2);
+    QVERIFY(labelVolts(scope, "Min:") < 0.1);
+    QVERIFY(std::abs(labelVolts(scope, "Average:") - 1.65) < 0.05);
 }
 
 QTEST_MAIN(TestViewerSimulatedBoard)
