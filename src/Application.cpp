@@ -260,7 +260,10 @@ void Application::connectPort() {
     PortOpening opening = source->open(portName);
     if (!opening.device) {
         qDebug().noquote() << opening.errorString;
-        showMessage(OpenFailedMessage + opening.errorString);
+        QString message = OpenFailedMessage + opening.errorString;
+        if (!opening.hint.isEmpty())
+            message += "\n" + opening.hint;
+        showMessage(message);
         return;
     }
     std::printf("Dummy data: %lld\n", static_cast<long long>(opening.discardedBytes));

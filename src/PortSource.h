@@ -14,6 +14,8 @@ struct PortOpening {
     // and errorString then says why.
     std::unique_ptr<QIODevice> device;
     QString errorString;
+    // What the user can do to open the port, shown under the error; empty when nothing helps.
+    QString hint;
     // Bytes the board sent before the port was opened; they were thrown away unparsed.
     qint64 discardedBytes = 0;
     // False when the port's buffers could not be cleared; the port is usable all the same.

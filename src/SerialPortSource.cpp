@@ -1,11 +1,41 @@
 #include "SerialPortSource.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QSerialPort>
 #include <QSerialPortInfo>
+
+#ifdef Q_OS_LINUX
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
 constexpr qint32 BaudRate = 115200;
+const char* const DeviceFolder = "/dev/";
+const char* const GroupAccessHint = "To get access on Linux, add your user to the group \"%1\" "
+                                    "that owns %2 (sudo usermod -aG %1 $USER) and log in again.";
+const char* const UnknownGroupAccessHint = "To get access on Linux, add your user to the group "
+                                           "that owns %1 and log in again.";
+
+// A port is named as the system lists it (ttyACM0) or by its path.
+QString devicePathOf(const QString& portName) {
+    return portName.startsWith('/') ? portName : DeviceFolder + portName;
+}
+
+// The port's own permissions refuse this user, as opposed to a port that another program holds
+// locked, which the serial port library reports as a permission error too.
+bool deviceRefusesUser(const QString& devicePath) {
+#ifdef Q_OS_LINUX
+    const QByteArray path = QFile::encodeName(devicePath);
+    return faccessat(AT_FDCWD, path.constData(), R_OK | W_OK, AT_EACCESS) != 0 && errno == EACCES;
+#else
+    Q_UNUSED(devicePath)
+    return false;
+#endif
+}
 
 QStringList systemPortNames() {
     QStringList names;
@@ -35,6 +65,9 @@ PortOpening SerialPortSource::open(const QString& name) {
     auto port = std::make_unique<QSerialPort>(name);
     if (!port->open(QIODevice::ReadWrite)) {
         opening.errorString = port->errorString();
+        const QString devicePath = devicePathOf(name);
+        if (port->error() == QSerialPort::PermissionError && deviceRefusesUser(devicePath))
+            opening.hint = accessHint(devicePath);
         return opening;
     }
     port->setBaudRate(BaudRate);
@@ -54,6 +87,13 @@ PortOpening SerialPortSource::open(const QString& name) {
     watchForLoss(port.get());
     opening.device = std::move(port);
     return opening;
+}
+
+QString SerialPortSource::accessHint(const QString& devicePath) {
+    const QString group = QFileInfo(devicePath).group();
+    if (group.isEmpty())
+        return QString(UnknownGroupAccessHint).arg(devicePath);
+    return QString(GroupAccessHint).arg(group, devicePath);
 }
 
 void SerialPortSource::watchForLoss(QSerialPort* port) {

@@ -20,6 +20,9 @@ public:
     QStringList portNames() const override;
     PortOpening open(const QString& name) override;
 
+    // The line that tells a user without access to the device at path how to get it.
+    static QString accessHint(const QString& devicePath);
+
 private:
     void watchForLoss(QSerialPort* port);
 

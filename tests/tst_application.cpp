@@ -25,8 +25,11 @@
 #include <QtTest>
 
 #include <ctime>
+#include <grp.h>
 #include <memory>
+#include <pwd.h>
 #include <termios.h>
+#include <unistd.h>
 
 using namespace WireFrames;
 
@@ -40,6 +43,26 @@ constexpr int SilenceMs = 300;
 // A loop spinning on a dead port takes most of a second of CPU time per second even on a loaded
 // machine; an idle viewer takes about a millisecond.
 constexpr double IdleCpuSeconds = 0.1;
+
+// Runs the process as the unprivileged user "nobody" while it lives, when the test runs as the
+// super-user, who opens any file whatever its mode.
+class UnprivilegedUser {
+public:
+    UnprivilegedUser() {
+        const passwd* nobody = getpwnam("nobody");
+        if (geteuid() == 0 && nobody)
+            dropped = seteuid(nobody->pw_uid) == 0;
+    }
+    ~UnprivilegedUser() {
+        if (dropped && seteuid(0) != 0)
+            qFatal("cannot return to the super-user");
+    }
+    UnprivilegedUser(const UnprivilegedUser&) = delete;
+    UnprivilegedUser& operator=(const UnprivilegedUser&) = delete;
+
+private:
+    bool dropped = false;
+};
 
 QByteArray query(unsigned char item) {
     return commandFrame(Command::Device::GetItem, FunctionId::Device, item);
@@ -131,6 +154,8 @@ private slots:
     void enterBootloaderAndNextConfiguration();
     void disconnectReleasesPortAndDetachesBoard();
     void portThatDoesNotOpen();
+    void refusedPortShowsHowToGetAccess();
+    void portHeldByAnotherProgramShowsNoAccessHint();
     void failedConnectWhileConnectedReleasesOldPort();
     void bytesWaitingBeforeConnectAreNeverParsed();
     void lostBoardReleasesPortAndStaysIdle_data();
@@ -545,6 +570,58 @@ void ApplicationTest::portThatDoesNotOpen() {
     MessageBoxCatcher warnings;
     STEP(press(button("Oscilloscope")));
     QCOMPARE(warnings.texts(), QStringList{NotConnectedMessage});
+}
+
+// A user outside the group that owns the port is told how to get in, by the group's name.
+void ApplicationTest::refusedPortShowsHowToGetAccess() {
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    // Only the port's own mode refuses: the folder lets everyone through.
+    QVERIFY(QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::WriteOwner |
+                                                     QFile::ExeOwner | QFile::ExeGroup |
+                                                     QFile::ExeOther));
+    const QString path = folder.filePath("ttyKelvra0");
+    QFile port(path);
+    QVERIFY(port.open(QIODevice::WriteOnly));
+    port.close();
+    // Serial ports belong to a group of their own; the super-user can give the file one.
+    if (const group* serialGroup = getgrnam("dialout"); serialGroup && geteuid() == 0)
+        QCOMPARE(chown(QFile::encodeName(path).constData(), uid_t(-1), serialGroup->gr_gid), 0);
+    QVERIFY(QFile::setPermissions(path, QFile::Permissions()));
+    const QString owner = QFileInfo(path).group();
+    QVERIFY(!owner.isEmpty());
+
+    QString reason;
+    MessageBoxCatcher boxes;
+    {
+        UnprivilegedUser user;
+        QSerialPort reference(path);
+        QVERIFY(!reference.open(QIODevice::ReadWrite));
+        QCOMPARE(reference.error(), QSerialPort::PermissionError);
+        reason = reference.errorString();
+        selectPort(path);
+        STEP(press(button("Connect")));
+    }
+    const QString hint = QString("To get access on Linux, add your user to the group \"%1\" that "
+                                 "owns %2 (sudo usermod -aG %1 $USER) and log in again.")
+                             .arg(owner, path);
+    QCOMPARE(boxes.texts(), QStringList{"Unable to connect to COM port:\n" + reason + "\n" + hint});
+    QCOMPARE(statusTexts().first(), QString("Device not connected"));
+}
+
+// The serial port library reports a port that another program holds as a permission error too;
+// no group membership helps there.
+void ApplicationTest::portHeldByAnotherProgramShowsNoAccessHint() {
+    QSerialPort holder(board->portName());
+    QVERIFY2(holder.open(QIODevice::ReadWrite), qPrintable(holder.errorString()));
+    QSerialPort reference(board->portName());
+    QVERIFY(!reference.open(QIODevice::ReadWrite));
+
+    MessageBoxCatcher boxes;
+    selectPort(board->portName());
+    STEP(press(button("Connect")));
+    QCOMPARE(boxes.texts(),
+             QStringList{"Unable to connect to COM port:\n" + reference.errorString()});
 }
 
 void ApplicationTest::failedConnectWhileConnectedReleasesOldPort() {
