@@ -17,6 +17,7 @@
 #include "StatusWidget.h"
 #include "Version.h"
 #include "VoltmeterWidget.h"
+#include "WindowGeometry.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -70,7 +71,7 @@ void showMessage(const QString& text) {
 
 Application::Application()
     : nextButtonId(1), buttonGroup(nullptr), connected(false), logoLabel(nullptr),
-      answerTimer(new QTimer(this)) {
+      answerTimer(new QTimer(this)), windowGeometry(new WindowGeometry(this)) {
     qmlRegisterAnonymousType<DataSet>(ScriptTypesUri, ScriptTypesVersion);
     qmlRegisterAnonymousType<DataStream>(ScriptTypesUri, ScriptTypesVersion);
 
@@ -176,9 +177,15 @@ Application::Application()
     answerTimer->setInterval(AnswerTimeoutMs);
     connect(answerTimer, &QTimer::timeout, this, &Application::boardSilent);
     connect(protocol, &Protocol::deviceAnswered, this, &Application::boardAnswered);
+
+    windowGeometry->manage(this);
 }
 
 Application::~Application() {
+    // Stored while every window still stands; the windows then go without being watched.
+    windowGeometry->storeAll();
+    delete windowGeometry;
+    windowGeometry = nullptr;
     device.reset();
     delete scopeWidget;
     delete pwmWidget;
@@ -211,6 +218,7 @@ void Application::addFunctionWidget(QWidget* widget, QString name, int functionI
     auto* button = new QPushButton(name);
     leftLayout->addWidget(button);
     widget->setWindowTitle(name);
+    windowGeometry->manage(widget);
     buttonGroup->addButton(button, nextButtonId);
     functionWidgets.append(widget);
     functionIds.append(functionId);
@@ -218,6 +226,7 @@ void Application::addFunctionWidget(QWidget* widget, QString name, int functionI
 }
 
 void Application::quit() {
+    windowGeometry->storeAll();
     delete pwmWidget;
     pwmWidget = nullptr;
     delete pwmInputWidget;

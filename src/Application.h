@@ -32,6 +32,7 @@ class QVBoxLayout;
 class ScopeWidget;
 class StatusWidget;
 class VoltmeterWidget;
+class WindowGeometry;
 
 // The main window: picks and opens the board's serial port, feeds its bytes to the protocol,
 // shows the board's status and opens the instrument windows that the board offers.
@@ -112,6 +113,8 @@ private:
     // Runs from a connection until the board answers its first identification query.
     QTimer* answerTimer;
     QString connectedPortName;
+    // The main window's and the instrument windows' sizes and places, kept from run to run.
+    WindowGeometry* windowGeometry;
 };
 
 #endif // APPLICATION_H
