@@ -2,13 +2,10 @@
 
 #include "ExtendedPlot.h"
 #include "MultiRecordWidgetChannel.h"
-#include "RecorderLayout.h"
 
 #include <QAction>
-#include <QCloseEvent>
 #include <QLabel>
 #include <QMenu>
-#include <QPushButton>
 
 #include <algorithm>
 
@@ -23,15 +20,12 @@ constexpr double MillisecondsToSeconds = 0.001;
 
 MultiRecordWidget::MultiRecordWidget(QString title, QString yLabel, bool closeOnlyHides,
                                      double timeWindow, unsigned fixedChannels)
-    : plot(new ExtendedPlot(this)), channelCount(fixedChannels),
-      minValue(RecorderLayout::InitialMinValue), maxValue(RecorderLayout::InitialMaxValue),
-      window(timeWindow), hideOnClose(closeOnlyHides),
+    : Recorder(closeOnlyHides, timeWindow), channelCount(fixedChannels),
       channelsMenu(new QMenu(tr("Channels visibility"), plot)),
       singleChannelMenu(new QMenu(tr("Show single channel"), plot)),
       showAllAction(new QAction(tr("Show all channels"), plot)),
-      offsetAction(new QAction(tr("Offset channels"), plot)),
-      noiseDisplay(new QLabel(tr("Noise:"), this)) {
-    RecorderLayout::setUpPlot(plot, title, yLabel, window);
+      offsetAction(new QAction(tr("Offset channels"), plot)) {
+    setUpPlot(title, yLabel);
     offsetAction->setCheckable(true);
     QMenu* menu = plot->getContextMenu();
     menu->addSeparator();
@@ -45,11 +39,7 @@ MultiRecordWidget::MultiRecordWidget(QString title, QString yLabel, bool closeOn
         createChannel(static_cast<int>(i));
     }
 
-    const RecorderButtons buttons = RecorderLayout::buildPanel(this, plot, noiseDisplay);
-    connect(buttons.start, &QPushButton::pressed, this, &MultiRecordWidget::startRecording);
-    connect(buttons.stop, &QPushButton::pressed, this, &MultiRecordWidget::stopRecording);
-    connect(buttons.clear, &QPushButton::pressed, this, &MultiRecordWidget::clearRecord);
-    connect(buttons.computeNoise, &QPushButton::pressed, this, &MultiRecordWidget::computeNoise);
+    buildPanel();
 }
 
 void MultiRecordWidget::setChannelVisibility(int index, bool visible) {
@@ -61,7 +51,7 @@ void MultiRecordWidget::setChannelVisibility(int index, bool visible) {
 }
 
 void MultiRecordWidget::recordPrepare() {
-    if (!recording) {
+    if (!isRecording()) {
         return;
     }
     if (time < 0.0) {
@@ -73,7 +63,7 @@ void MultiRecordWidget::recordPrepare() {
 }
 
 void MultiRecordWidget::recordPrepare(float timeStep) {
-    if (!recording) {
+    if (!isRecording()) {
         return;
     }
     if (time < 0.0) {
@@ -89,7 +79,7 @@ void MultiRecordWidget::record(float value, int slot) {
     if (fixedMode() && (slot < 0 || slot >= static_cast<int>(channelCount))) {
         return;
     }
-    if (!recording) {
+    if (!isRecording()) {
         return;
     }
     if (!haveRange) {
@@ -112,12 +102,11 @@ void MultiRecordWidget::recordSubmit() {
         plot->lazyZoomX(time - window, time);
     }
     if (offsetShown()) {
-        plot->lazyZoomY(-RecorderLayout::ValueMargin,
-                        ChannelOffsetSpacing * channelCount + RecorderLayout::ValueMargin);
+        plot->lazyZoomY(-ValueMargin, ChannelOffsetSpacing * channelCount + ValueMargin);
     } else {
         zoomToValues();
     }
-    RecorderLayout::replotIfShown(this, plot);
+    replotIfShown();
 }
 
 void MultiRecordWidget::recordSimple(float value) {
@@ -149,34 +138,11 @@ void MultiRecordWidget::enableOffset(bool on) {
         it.value()->setOffset(on ? it.key() * ChannelOffsetSpacing : 0.0);
     }
     if (on) {
-        plot->lazyZoomY(-RecorderLayout::ValueMargin, ChannelOffsetSpacing * channelCount);
+        plot->lazyZoomY(-ValueMargin, ChannelOffsetSpacing * channelCount);
     } else {
         zoomToValues();
     }
-    RecorderLayout::replotIfShown(this, plot);
-}
-
-void MultiRecordWidget::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    // What was recorded while hidden was not drawn.
-    plot->replot();
-}
-
-void MultiRecordWidget::closeEvent(QCloseEvent* event) {
-    if (hideOnClose) {
-        event->ignore();
-        hide();
-        return;
-    }
-    QWidget::closeEvent(event);
-}
-
-void MultiRecordWidget::startRecording() {
-    recording = true;
-}
-
-void MultiRecordWidget::stopRecording() {
-    recording = false;
+    replotIfShown();
 }
 
 void MultiRecordWidget::clearRecord() {
@@ -189,11 +155,11 @@ void MultiRecordWidget::clearRecord() {
         channels.clear();
         plot->clearGraphs();
     }
-    plot->resetZoom(0.0, RecorderLayout::InitialMinValue, window, RecorderLayout::InitialMaxValue);
+    plot->resetZoom(0.0, InitialMinValue, window, InitialMaxValue);
     plot->removeAllCursors();
-    RecorderLayout::replotIfShown(this, plot);
-    minValue = RecorderLayout::InitialMinValue;
-    maxValue = RecorderLayout::InitialMaxValue;
+    replotIfShown();
+    minValue = InitialMinValue;
+    maxValue = InitialMaxValue;
     time = -1.0;
     haveRange = false;
 }
@@ -227,7 +193,7 @@ bool MultiRecordWidget::hiddenByUser(int index) const {
 }
 
 void MultiRecordWidget::zoomToValues() {
-    plot->lazyZoomY(minValue - RecorderLayout::ValueMargin, maxValue + RecorderLayout::ValueMargin);
+    plot->lazyZoomY(minValue - ValueMargin, maxValue + ValueMargin);
 }
 
 // One line per channel that holds enough values for a deviation, in channel order; empty when

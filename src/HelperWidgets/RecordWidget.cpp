@@ -1,11 +1,8 @@
 #include "RecordWidget.h"
 
 #include "ExtendedPlot.h"
-#include "RecorderLayout.h"
 
-#include <QCloseEvent>
 #include <QLabel>
-#include <QPushButton>
 
 namespace {
 
@@ -17,17 +14,11 @@ constexpr double ClearedTimeSpan = 100.0;
 } // namespace
 
 RecordWidget::RecordWidget(QString title, QString yLabel, bool closeOnlyHides, double timeWindow)
-    : plot(new ExtendedPlot(this)), minValue(RecorderLayout::InitialMinValue),
-      maxValue(RecorderLayout::InitialMaxValue), window(timeWindow), hideOnClose(closeOnlyHides),
-      noiseDisplay(new QLabel(tr("Noise:"), this)) {
+    : Recorder(closeOnlyHides, timeWindow) {
     // Added before the set-up, so that the set-up gives it the point markers.
     plot->addGraph();
-    RecorderLayout::setUpPlot(plot, title, yLabel, window);
-    const RecorderButtons buttons = RecorderLayout::buildPanel(this, plot, noiseDisplay);
-    connect(buttons.start, &QPushButton::pressed, this, &RecordWidget::startRecording);
-    connect(buttons.stop, &QPushButton::pressed, this, &RecordWidget::stopRecording);
-    connect(buttons.clear, &QPushButton::pressed, this, &RecordWidget::clearRecord);
-    connect(buttons.computeNoise, &QPushButton::pressed, this, &RecordWidget::computeNoise);
+    setUpPlot(title, yLabel);
+    buildPanel();
 }
 
 void RecordWidget::record(float value) {
@@ -35,7 +26,7 @@ void RecordWidget::record(float value) {
 }
 
 void RecordWidget::record(float value, float timeStep) {
-    if (!recording) {
+    if (!isRecording()) {
         return;
     }
     if (time < FirstPointTime) {
@@ -50,44 +41,20 @@ void RecordWidget::record(float value, float timeStep) {
     if (time > window) {
         plot->lazyZoomX(time - window, time);
     }
-    plot->lazyZoomY(minValue - RecorderLayout::ValueMargin, maxValue + RecorderLayout::ValueMargin);
-    RecorderLayout::replotIfShown(this, plot);
+    plot->lazyZoomY(minValue - ValueMargin, maxValue + ValueMargin);
+    replotIfShown();
     time += timeStep;
-}
-
-void RecordWidget::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    // What was recorded while hidden was not drawn.
-    plot->replot();
-}
-
-void RecordWidget::closeEvent(QCloseEvent* event) {
-    if (hideOnClose) {
-        event->ignore();
-        hide();
-        return;
-    }
-    QWidget::closeEvent(event);
-}
-
-void RecordWidget::startRecording() {
-    recording = true;
-}
-
-void RecordWidget::stopRecording() {
-    recording = false;
 }
 
 void RecordWidget::clearRecord() {
     series.clear();
-    plot->resetZoom(0.0, RecorderLayout::InitialMinValue, ClearedTimeSpan,
-                    RecorderLayout::InitialMaxValue);
+    plot->resetZoom(0.0, InitialMinValue, ClearedTimeSpan, InitialMaxValue);
     plot->graph(0)->data()->clear();
     plot->removeAllCursors();
-    RecorderLayout::replotIfShown(this, plot);
+    replotIfShown();
     time = 0.0;
-    minValue = RecorderLayout::InitialMinValue;
-    maxValue = RecorderLayout::InitialMaxValue;
+    minValue = InitialMinValue;
+    maxValue = InitialMaxValue;
 }
 
 void RecordWidget::computeNoise() {

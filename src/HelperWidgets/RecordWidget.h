@@ -2,18 +2,13 @@
 #define RECORDWIDGET_H
 
 #include "RecordSeries.h"
+#include "Recorder.h"
 
 #include <QString>
-#include <QWidget>
-
-class ExtendedPlot;
-class QCloseEvent;
-class QLabel;
-class QShowEvent;
 
 // A strip chart of one value series, recorded while "Start" is on; the view follows the newest
 // points unless the user has zoomed.
-class RecordWidget : public QWidget {
+class RecordWidget : public Recorder {
     Q_OBJECT
 public:
     RecordWidget(QString title, QString yLabel, bool hideOnClose, double window);
@@ -22,26 +17,15 @@ public slots:
     void record(float value);
     void record(float value, float timeStep);
 
-protected:
-    void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-
 private slots:
-    void startRecording();
-    void stopRecording();
-    void clearRecord();
-    void computeNoise();
+    void clearRecord() override;
+    void computeNoise() override;
 
 private:
-    ExtendedPlot* plot;
     RecordSeries series;
     double time = 0.0;
-    double minValue;
-    double maxValue;
-    double window;
-    bool recording = false;
-    bool hideOnClose;
-    QLabel* noiseDisplay;
+    double minValue = InitialMinValue;
+    double maxValue = InitialMaxValue;
 };
 
 #endif // RECORDWIDGET_H

@@ -1,0 +1,55 @@
+#ifndef RECORDER_H
+#define RECORDER_H
+
+#include <QString>
+#include <QWidget>
+
+class ExtendedPlot;
+class QCloseEvent;
+class QLabel;
+class QShowEvent;
+
+// What the recorder windows share: a strip chart in seconds beside a panel of "Start", "Stop",
+// "Clear", the noise label and "Compute noise". Values are taken only between "Start" and
+// "Stop"; a hidden recorder goes on recording but draws only once shown; a close request may
+// only hide the window.
+class Recorder : public QWidget {
+    Q_OBJECT
+protected:
+    Recorder(bool hideOnClose, double window);
+
+    // Axis labels, title, cursor formats for an axis in seconds, point markers and the home view;
+    // graphs added before get the point markers.
+    void setUpPlot(const QString& title, const QString& yLabel);
+    // Lays out the plot beside the panel and connects the panel's buttons.
+    void buildPanel();
+    void replotIfShown();
+    bool isRecording() const;
+
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+    // Home ranges before anything is recorded: the time window and the converters' voltage range.
+    static constexpr double InitialMinValue = 0.0;
+    static constexpr double InitialMaxValue = 3.3;
+    // Space kept above and below the recorded extremes.
+    static constexpr double ValueMargin = 0.1;
+
+    ExtendedPlot* plot;
+    const double window;
+    QLabel* noiseDisplay;
+
+protected slots:
+    virtual void clearRecord() = 0;
+    virtual void computeNoise() = 0;
+
+private slots:
+    void startRecording();
+    void stopRecording();
+
+private:
+    bool recording = false;
+    const bool hideOnClose;
+};
+
+#endif // RECORDER_H
