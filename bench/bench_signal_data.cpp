@@ -82,17 +82,17 @@ struct DecodedCapture {
     DataSet set;
 };
 
-void DataSetInputFourBy4096(benchmark::State& state) {
+void DataSetInputFourBy4096(benchmark::State& state, InstructionSet::Level form) {
+    InstructionSet::activate(form);
     DecodedCapture capture;
     for (auto _ : state) {
         benchmark::DoNotOptimize(capture.set.dataInput(capture.transfer.get(), &capture.converter));
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(DataSetInputFourBy4096);
 
 // Frequency, period, peak-to-peak and RMS of the first channel, from the statistics that the
-// oscilloscope computes anyway.
+// oscilloscope computes anyway. Plain code, the same whatever form the loops run in.
 void WaveformMeasurementOf4096(benchmark::State& state) {
     DecodedCapture capture;
     const QVector<double>& samples = capture.firstChannel();
@@ -208,6 +208,8 @@ void registerEveryForm() {
         const std::string suffix = std::string("/") + InstructionSet::name(form);
         benchmark::RegisterBenchmark(("DataSetInputFourChannels" + suffix).c_str(),
                                      DataSetInputFourChannels, form);
+        benchmark::RegisterBenchmark(("DataSetInputFourBy4096" + suffix).c_str(),
+                                     DataSetInputFourBy4096, form);
         benchmark::RegisterBenchmark(("SpectrumComputeHamming" + suffix).c_str(),
                                      SpectrumComputeHamming, form)
             ->Unit(benchmark::kMicrosecond);

@@ -5,8 +5,10 @@
 #include "ExtendedPlot.h"
 #include "FrequencyControl.h"
 #include "MemoryDevice.h"
+#include "OpenWatcher.h"
 #include "Protocol.h"
 #include "RunningIcon.h"
+#include "SaveDialogs.h"
 #include "ScopeWidget.h"
 #include "SliderControl.h"
 
@@ -20,6 +22,7 @@
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -216,6 +219,8 @@ private slots:
     void statistics();
     void waveformMeasurements_data();
     void waveformMeasurements();
+    void storeAllChannels();
+    void storeAllChannelsFailureIsReported();
     void captureForAnotherFunctionChangesNothing();
     void singleShotCaptureStopsTheLight();
     void rejectedPayloadOnlyPingsTheLight();
@@ -762,6 +767,69 @@ void TestScopeWidget::waveformMeasurements() {
     QTEST(bench.labelText("Period:"), "period");
     QTEST(bench.labelText("Vpp:"), "peakToPeak");
     QTEST(bench.labelText("RMS:"), "rms");
+}
+
+// Opens the plot's menu on the shown window and picks an entry; the entries come back.
+QStringList chooseFromPlotMenu(ScopeBench& bench, const QString& entry) {
+    bench.scope->show();
+    if (!QTest::qWaitForWindowExposed(bench.scope.get())) {
+        return {};
+    }
+    ExtendedPlot* plot = bench.plot();
+    QStringList entries;
+    const OpenWatcher watcher = OpenWatcher::onPopup([&entries, entry](QMenu* menu) {
+        entries = menuEntries(menu);
+        clickMenuEntry(menu, entry);
+    });
+    const QPoint centre = plot->rect().center();
+    QTest::mousePress(plot, Qt::RightButton, Qt::NoModifier, centre);
+    QTest::mouseRelease(plot, Qt::RightButton, Qt::NoModifier, centre);
+    return entries;
+}
+
+// Both channels with the time axis of the plot, measured volts without the stacking offset.
+void TestScopeWidget::storeAllChannels() {
+    ScopeBench bench;
+    clickButton(childWithText<QCheckBox>(bench.scope->findChild<ChannelControl*>(), "Channel 2"));
+    bench.capture(analogCapture({{0, 4096, 0, 4096}, constantCodes(2048, 4)}));
+    QTemporaryDir directory;
+    const QString path = directory.filePath("capture");
+    SeenFileDialog seen;
+    const OpenWatcher dialog = answerFileDialog(path, QString(), &seen);
+
+    const QStringList entries = chooseFromPlotMenu(bench, "Store all channels…");
+
+    QTRY_VERIFY_WITH_TIMEOUT(dialog.acted(), 10000);
+    QCOMPARE(entries.mid(8), (QStringList{QString(), "Save image…", "Store all channels…"}));
+    QCOMPARE(seen.caption, QStringLiteral("Store all channels"));
+    QCOMPARE(seen.filters, QStringList{"CSV (*.csv)"});
+    QCOMPARE(contentOf(path + ".csv"),
+             QByteArray("# sample rate 1000 Hz; trigger level 1.500 V; trigger channel CH1; "
+                        "trigger position 15.0 %\r\n"
+                        "time_ms,CH1_V,CH2_V\r\n"
+                        "0.545,0.000000,1.650000\r\n"
+                        "1.545,3.300000,1.650000\r\n"
+                        "2.545,0.000000,1.650000\r\n"
+                        "3.545,3.300000,1.650000\r\n"));
+}
+
+void TestScopeWidget::storeAllChannelsFailureIsReported() {
+    ScopeBench bench;
+    bench.capture(analogCapture({constantCodes(2048, 4)}));
+    QTemporaryDir directory;
+    const QString path = directory.filePath("no-such-directory/capture.csv");
+    const OpenWatcher dialog = answerFileDialog(path);
+    ShownWarning warning;
+    const OpenWatcher box = recordWarning(warning);
+
+    chooseFromPlotMenu(bench, "Store all channels…");
+    QTRY_VERIFY_WITH_TIMEOUT(box.acted(), 10000);
+
+    QCOMPARE(warning.icon, QMessageBox::Warning);
+    QVERIFY2(warning.text.startsWith("The channels could not be saved to " +
+                                     QDir::toNativeSeparators(path)),
+             qPrintable(warning.text));
+    QVERIFY2(warning.text.contains("No such file or directory"), qPrintable(warning.text));
 }
 
 void TestScopeWidget::captureForAnotherFunctionChangesNothing() {

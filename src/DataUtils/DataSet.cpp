@@ -219,6 +219,14 @@ double DataSet::getSamplingFrequency() const {
     return samplingFrequency;
 }
 
+double DataSet::getTriggerPosition() const {
+    return triggerPosition;
+}
+
+double DataSet::getTriggerLevel() const {
+    return triggerLevel;
+}
+
 DataSet::OffsetCalculation DataSet::getOffsetCalculation() const {
     return offsetCalculation;
 }
@@ -319,4 +327,12 @@ void DataSet::setChannelMask(quint32 mask) {
 
 void DataSet::setTriggerChannel(int channel) {
     triggerChannel = channel;
+}
+
+quint32 DataSet::getChannelMask() const {
+    return channelMask;
+}
+
+int DataSet::getTriggerChannel() const {
+    return triggerChannel;
 }

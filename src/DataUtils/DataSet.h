@@ -45,6 +45,8 @@ public:
     // Whether the last dataInput() decoded its payload; false before the first one.
     bool lastInputAccepted() const;
     void setTrigger(double position, double level);
+    double getTriggerPosition() const;
+    double getTriggerLevel() const;
     void setSamplingFrequency(double frequency);
     double getSamplingFrequency() const;
     // The second argument is not used: the spacing is always OffsetSpacing.
@@ -58,6 +60,8 @@ public:
     Q_INVOKABLE DataStream* getData(int i);
     // Never null: empty until the first capture. Scripts receive a copy as an array of numbers.
     Q_INVOKABLE QVector<double>* getXAxis();
+    quint32 getChannelMask() const;
+    int getTriggerChannel() const;
 
     static constexpr double OffsetSpacing = 4.0;
     static constexpr double RejectedStackHeight = 3.0;

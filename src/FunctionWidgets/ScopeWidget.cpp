@@ -1,5 +1,6 @@
 #include "ScopeWidget.h"
 
+#include "CaptureTable.h"
 #include "ChannelControl.h"
 #include "DataConverter.h"
 #include "DataSet.h"
@@ -126,6 +127,8 @@ void ScopeWidget::buildPlot() {
     plot->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
     plot->setMinimumSize(PlotMinimumWidth, PlotMinimumHeight);
     plot->addGraph();
+    plot->enableStoreAllChannels(
+        [this](CsvWriter& csv) { CaptureTable::write(dataSet.get(), csv); });
 
     triggerLevelLine = new QCPItemLine(plot);
     triggerPositionLine = new QCPItemLine(plot);

@@ -1,5 +1,6 @@
 #include "ExtendedPlot.h"
 
+#include "CsvWriter.h"
 #include "DataConverter.h"
 #include "DataSet.h"
 
@@ -68,6 +69,9 @@ const ImageFileType ImageFileTypes[] = {
      QStringLiteral("JPEG image (*.jpg *.jpeg)"),
      {QStringLiteral("jpg"), QStringLiteral("jpeg")}},
 };
+const QString ChannelsFilter = QStringLiteral("CSV (*.csv)");
+const QString ChannelsSuffix = QStringLiteral("csv");
+
 constexpr double PrintScale = 2.0;
 constexpr int ScreenResolution = 96;
 // Thin lines and small text stay crisp.
@@ -378,6 +382,15 @@ void ExtendedPlot::buildContextMenu() {
 
 void ExtendedPlot::addExtraEntry(QAction* action) {
     extraEntries.append(action);
+}
+
+void ExtendedPlot::enableStoreAllChannels(std::function<void(CsvWriter&)> writeTable) {
+    channelTable = std::move(writeTable);
+    if (storeAllChannelsAction)
+        return;
+    storeAllChannelsAction = new QAction(tr("Store all channels…"), this);
+    addExtraEntry(storeAllChannelsAction);
+    connect(storeAllChannelsAction, &QAction::triggered, this, &ExtendedPlot::storeAllChannels);
 }
 
 // The plot's own additions join the menu as it opens, behind whatever the owner has appended
@@ -696,21 +709,57 @@ void ExtendedPlot::warnNotSaved(const QString& title, const QString& what, const
 // One y value per line in QTextStream's default number format with the C locale; a plot
 // without graphs writes an empty file.
 bool ExtendedPlot::writeFirstGraph(const QString& fileName, QString* error) {
+    return writeFile(
+        fileName,
+        [this](QIODevice& file) {
+            QTextStream stream(&file);
+            stream.setLocale(QLocale::c());
+            if (graphCount() > 0) {
+                for (const QCPGraphData& point : *graph(0)->data())
+                    stream << point.value << '\n';
+            }
+            stream.flush();
+            return stream.status() == QTextStream::Ok;
+        },
+        error);
+}
+
+// A name without a suffix gets the suffix of the file type.
+void ExtendedPlot::storeAllChannels() {
+    if (!channelTable)
+        return;
+    QString fileName = askFileName(tr("Store all channels"), ChannelsFilter, nullptr);
+    if (fileName.isEmpty())
+        return;
+    if (QFileInfo(fileName).suffix().isEmpty())
+        fileName += QLatin1Char('.') + ChannelsSuffix;
+    QString error;
+    const bool written = writeFile(
+        fileName,
+        [this](QIODevice& file) {
+            CsvWriter csv(&file);
+            channelTable(csv);
+            return csv.isOk();
+        },
+        &error);
+    if (!written) {
+        warnNotSaved(tr("Store all channels"), tr("The channels could not be saved to %1:\n%2"),
+                     fileName, error);
+    }
+}
+
+// Truncates the file and lets fill write it; false, with the reason in error, unless every byte
+// was written.
+bool ExtendedPlot::writeFile(const QString& fileName, const std::function<bool(QIODevice&)>& fill,
+                             QString* error) {
     QFile file(fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         *error = file.errorString();
         return false;
     }
-    QTextStream stream(&file);
-    stream.setLocale(QLocale::c());
-    if (graphCount() > 0) {
-        for (const QCPGraphData& point : *graph(0)->data())
-            stream << point.value << '\n';
-    }
-    stream.flush();
-    const bool streamed = stream.status() == QTextStream::Ok && file.flush();
+    const bool filled = fill(file) && file.flush();
     file.close();
-    if (streamed && file.error() == QFileDevice::NoError)
+    if (filled && file.error() == QFileDevice::NoError)
         return true;
     *error = file.errorString();
     return false;

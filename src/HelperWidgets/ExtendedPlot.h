@@ -7,6 +7,9 @@
 
 #include <qcustomplot.h>
 
+#include <functional>
+
+class CsvWriter;
 class DataSet;
 class QAction;
 class QMenu;
@@ -83,6 +86,9 @@ public:
     // Adds an entry to the plot's own additions to its menu, which follow every other entry
     // behind a separator, also entries that an owner appends later.
     void addExtraEntry(QAction* action);
+    // Offers "Store all channels…" among those additions: writeTable fills the file that the
+    // user picks with every channel of the owner and its time axis.
+    void enableStoreAllChannels(std::function<void(CsvWriter&)> writeTable);
     // Number of x-axis units per second; a negative multiplier is stored as 0.
     void setFrequencyMultiplier(double multiplier);
     void updateCursorLabels(double (*mapX)(double), double (*mapY)(double));
@@ -108,6 +114,8 @@ public slots:
     // Saves what the plot shows as PNG (at the plot's size, or at twice it for print), PDF or
     // JPEG; the file name's suffix or else the chosen file type decides.
     void saveImage();
+    // Writes the owner's channels as a CSV file; see enableStoreAllChannels().
+    void storeAllChannels();
 
 protected slots:
     void userZoomChanged(QCPRange range);
@@ -132,6 +140,8 @@ private:
     void addCursor(Cursor::Type type, Cursor*& pending);
     void placeExtraEntries();
     bool writeFirstGraph(const QString& fileName, QString* error);
+    bool writeFile(const QString& fileName, const std::function<bool(QIODevice&)>& fill,
+                   QString* error);
     void warnNotSaved(const QString& title, const QString& what, const QString& fileName,
                       const QString& error);
 
@@ -162,6 +172,8 @@ private:
     QAction* extraSeparator;
     QList<QAction*> extraEntries;
     QAction* saveImageAction;
+    QAction* storeAllChannelsAction = nullptr;
+    std::function<void(CsvWriter&)> channelTable;
 };
 
 #endif // EXTENDEDPLOT_H

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMenu>
+#include <QMessageBox>
 #include <QTimer>
 #include <QtTest>
 
@@ -44,6 +45,11 @@ OpenWatcher OpenWatcher::onPopup(std::function<void(QMenu*)> action) {
 
 OpenWatcher OpenWatcher::onModal(std::function<void(QWidget*)> action) {
     return OpenWatcher([] { return QApplication::activeModalWidget(); }, action);
+}
+
+OpenWatcher OpenWatcher::onMessageBox(std::function<void(QMessageBox*)> action) {
+    return OpenWatcher([] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); },
+                       [action](QWidget* widget) { action(qobject_cast<QMessageBox*>(widget)); });
 }
 
 bool OpenWatcher::acted() const {

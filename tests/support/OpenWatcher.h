@@ -9,6 +9,7 @@
 
 class QElapsedTimer;
 class QMenu;
+class QMessageBox;
 class QTimer;
 class QWidget;
 
@@ -19,6 +20,9 @@ class OpenWatcher {
 public:
     static OpenWatcher onPopup(std::function<void(QMenu*)> action);
     static OpenWatcher onModal(std::function<void(QWidget*)> action);
+    // Only a message box: another modal window that opens first (a file dialog that another
+    // watcher answers) is left alone.
+    static OpenWatcher onMessageBox(std::function<void(QMessageBox*)> action);
 
     OpenWatcher(OpenWatcher&&) noexcept;
     ~OpenWatcher();

@@ -24,12 +24,7 @@ OpenWatcher answerFileDialog(const QString& path, const QString& filter, SeenFil
 }
 
 OpenWatcher recordWarning(ShownWarning& warning) {
-    return OpenWatcher::onModal([&warning](QWidget* widget) {
-        auto* box = qobject_cast<QMessageBox*>(widget);
-        if (!box) {
-            widget->close();
-            return;
-        }
+    return OpenWatcher::onMessageBox([&warning](QMessageBox* box) {
         warning.shown = true;
         warning.icon = box->icon();
         warning.text = box->text();

@@ -18,7 +18,8 @@ struct SeenFileDialog {
 OpenWatcher answerFileDialog(const QString& path, const QString& filter = QString(),
                              SeenFileDialog* seen = nullptr);
 
-// What a warning box said; the test closes it with its OK button.
+// What a warning box said; the test closes it with its OK button. Other modal windows, such as a
+// file dialog that answerFileDialog() answers, are left alone.
 struct ShownWarning {
     bool shown = false;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
