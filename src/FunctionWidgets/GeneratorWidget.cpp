@@ -69,8 +69,10 @@ void GeneratorWidget::buildControls() {
     frequencyControl = new FrequencyControl(tr("Frequency:"), InitialFrequency, false);
     frequencyControl->setObjectName("frequencyControl");
     layout->addWidget(frequencyControl);
-    outOfRangeLabel = new QLabel(tr("Out of range: the generator's frequency stays below 1 MHz"));
+    outOfRangeLabel = new QLabel(
+        tr("Out of range: the generator runs at its highest frequency, just below 1 MHz"));
     outOfRangeLabel->setObjectName("outOfRangeLabel");
+    outOfRangeLabel->setWordWrap(true);
     outOfRangeLabel->hide();
     layout->addWidget(outOfRangeLabel);
 
