@@ -5,6 +5,7 @@
 #include "ProtocolBench.h"
 #include "ProtocolCodes.h"
 #include "PulseCounterWidget.h"
+#include "RunLight.h"
 #include "RunningIcon.h"
 #include "WidgetFinder.h"
 #include "WireFrames.h"
@@ -69,9 +70,7 @@ struct ReadoutBench {
         }
         return texts;
     }
-    QString light() const {
-        return window->findChild<RunningIcon*>()->findChild<QLabel*>("textLabel")->text();
-    }
+    QString light() const { return runLightText(window.get()); }
     QByteArray runFrame(quint32 value) const {
         return WireFrames::commandFrame(Command::PWMInput::Run, functionId, value);
     }

@@ -4,6 +4,7 @@
 // and the PWM output to the PWM input and the pulse counter.
 
 #include "Application.h"
+#include "BoardProgram.h"
 #include "ButtonHit.h"
 #include "ControlEntry.h"
 #include "FrequencyControl.h"
@@ -12,14 +13,14 @@
 #include "PWMWidget.h"
 #include "PortSelection.h"
 #include "PulseCounterWidget.h"
-#include "RunningIcon.h"
+#include "RunLight.h"
 #include "ScopeWidget.h"
 #include "SliderControl.h"
+#include "TestStep.h"
 #include "WidgetFinder.h"
 
 #include <QCheckBox>
 #include <QLabel>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QtTest>
@@ -29,7 +30,6 @@
 
 namespace {
 
-constexpr int ProgramStartMs = 10000;
 constexpr int BoardTimeoutMs = 20000;
 constexpr double FullScaleVolts = 3.3;
 
@@ -55,10 +55,6 @@ QLabel* labelStartingWith(const QWidget* window, const QString& prefix) {
             return label;
     }
     return nullptr;
-}
-
-QString lightText(const QWidget* window) {
-    return window->findChild<RunningIcon*>()->findChild<QLabel*>("textLabel")->text();
 }
 
 // Types a value into a control and waits until its throttled signal has passed it to the window,
@@ -90,20 +86,16 @@ private:
     bool scopeShows(double average, double maximum, double minimum) const;
     QString scopeStatistics() const;
 
-    QProcess board;
+    BoardProgram board;
     std::unique_ptr<Application> window;
     ScopeWidget* scope = nullptr;
 };
 
 void TestInstrumentsEndToEnd::init() {
-    board.start(QStringLiteral(KELVRA_BOARD_SIMULATOR_PROGRAM), QStringList());
-    QVERIFY2(board.waitForStarted(ProgramStartMs), qPrintable(board.errorString()));
-    QTRY_VERIFY_WITH_TIMEOUT(board.canReadLine(), ProgramStartMs);
-    const QString portPath = QString::fromLocal8Bit(board.readLine()).trimmed();
-    QVERIFY(!portPath.isEmpty());
+    STEP(board.start());
     window = std::make_unique<Application>();
     window->show();
-    selectSerialPort(*window, portPath);
+    selectSerialPort(*window, board.portPath());
     QVERIFY(pressButton(window.get(), "Connect"));
     QTRY_VERIFY_WITH_TIMEOUT(labelStartingWith(window.get(), "Device: simulated_board"),
                              BoardTimeoutMs);
@@ -112,8 +104,7 @@ void TestInstrumentsEndToEnd::init() {
 void TestInstrumentsEndToEnd::cleanup() {
     window.reset();
     scope = nullptr;
-    board.terminate();
-    board.waitForFinished(ProgramStartMs);
+    board.stop();
 }
 
 template <typename Window> Window* TestInstrumentsEndToEnd::openInstrument(const QString& caption) {
@@ -189,11 +180,11 @@ void TestInstrumentsEndToEnd::pwmOutputReachesPwmInputAndCounter() {
                              BoardTimeoutMs);
     QVERIFY(labelStartingWith(input, "Duty cycle: 25.0 %"));
     QCOMPARE(inputFrequencies.last().first().toFloat(), 10000.0f);
-    QCOMPARE(lightText(input), QStringLiteral("Running"));
+    QCOMPARE(runLightText(input), QStringLiteral("Running"));
 
     QTRY_VERIFY_WITH_TIMEOUT(labelStartingWith(counter, "Frequency:  10.000 kHz"), BoardTimeoutMs);
     QCOMPARE(counterFrequencies.last().first().toFloat(), 10000.0f);
-    QCOMPARE(lightText(counter), QStringLiteral("Running"));
+    QCOMPARE(runLightText(counter), QStringLiteral("Running"));
 }
 
 QTEST_MAIN(TestInstrumentsEndToEnd)
