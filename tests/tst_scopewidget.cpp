@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QDockWidget>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -231,6 +232,7 @@ private slots:
     void triggerPreviewFollowsSliderWithoutSending();
     void averagingShowsBlockMeans();
     void averagingRestartsWhenChannelsChange();
+    void closingWithFocusInAValueField();
 };
 
 void TestScopeWidget::windowLayout() {
@@ -1005,6 +1007,20 @@ void TestScopeWidget::averagingRestartsWhenChannelsChange() {
     bench.capture(analogCapture({constantCodes(0, 4), constantCodes(2048, 4)}));
     QCOMPARE(value(0), double(1.65f) / 2);
     QCOMPARE(value(1), (double(3.3f) + double(1.65f)) / 2 + 4.0);
+}
+
+// A value field that loses the focus reports its value at once; the window that goes away must
+// still be whole when that happens (the sanitizer builds see the difference).
+void TestScopeWidget::closingWithFocusInAValueField() {
+    ScopeBench bench;
+    bench.scope->show();
+    QVERIFY(QTest::qWaitForWindowActive(bench.scope.get()));
+    auto* field = bench.slider("triggerSlider")->findChild<QLineEdit*>();
+    field->setFocus();
+    QTRY_VERIFY(field->hasFocus());
+    QSignalSpy reported(bench.slider("triggerSlider"), &SliderControl::valueChanged);
+    bench.scope.reset();
+    QCOMPARE(reported.size(), 1);
 }
 
 QTEST_MAIN(TestScopeWidget)

@@ -108,7 +108,11 @@ ScopeWidget::ScopeWidget(Protocol* sharedProtocol, int id, DataConverter* scopeC
     connectProtocol();
 }
 
-ScopeWidget::~ScopeWidget() = default;
+// Hidden while its members still stand: hiding the active window takes the focus from a value
+// field, which then reports its value to this window's slots.
+ScopeWidget::~ScopeWidget() {
+    hide();
+}
 
 void ScopeWidget::buildMenu() {
     QMenu* settings = menuBar()->addMenu(tr("&Settings"));
