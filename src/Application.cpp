@@ -71,7 +71,7 @@ void showMessage(const QString& text) {
 
 Application::Application()
     : nextButtonId(1), buttonGroup(nullptr), connected(false), logoLabel(nullptr),
-      answerTimer(new QTimer(this)), windowGeometry(new WindowGeometry(this)) {
+      answerTimer(new QTimer(this)), windowGeometry(std::make_unique<WindowGeometry>()) {
     qmlRegisterAnonymousType<DataSet>(ScriptTypesUri, ScriptTypesVersion);
     qmlRegisterAnonymousType<DataStream>(ScriptTypesUri, ScriptTypesVersion);
 
@@ -91,14 +91,14 @@ Application::Application()
     aboutAction = aboutMenu->addAction(tr("&About"));
     connect(exitAction, &QAction::triggered, this, &Application::quit);
 
-    aboutWindow = new AboutWindow;
-    helpWindow = new HelpWindow(HelpPage);
-    targetsHelpWindow = new HelpWindow(TargetHelpPage);
+    aboutWindow = std::make_unique<AboutWindow>();
+    helpWindow = std::make_unique<HelpWindow>(HelpPage);
+    targetsHelpWindow = std::make_unique<HelpWindow>(TargetHelpPage);
 
     setMinimumSize(MinimumWidth, MinimumHeight);
     setWindowTitle(QString("Kelvra Viewer v%1.%2").arg(Version::Major).arg(Version::Minor));
 
-    protocol = new Protocol(ReadBufferSize);
+    protocol = std::make_unique<Protocol>(ReadBufferSize);
     takePortSource(std::make_unique<SerialPortSource>());
     takePortSource(std::make_unique<SimulatedBoardSource>());
 
@@ -134,27 +134,29 @@ Application::Application()
     connect(refreshButton, &QPushButton::pressed, this, &Application::refreshPorts);
     connect(connectButton, &QPushButton::pressed, this, &Application::connectPort);
     connect(disconnectButton, &QPushButton::pressed, this, &Application::disconnectPort);
-    connect(nextConfigurationButton, &QPushButton::pressed, protocol,
+    connect(nextConfigurationButton, &QPushButton::pressed, protocol.get(),
             &Protocol::nextDeviceConfiguration);
-    connect(aboutAction, &QAction::triggered, aboutWindow, &QWidget::show);
-    connect(helpAction, &QAction::triggered, helpWindow, &QWidget::show);
-    connect(targetHelpAction, &QAction::triggered, targetsHelpWindow, &QWidget::show);
+    connect(aboutAction, &QAction::triggered, aboutWindow.get(), &QWidget::show);
+    connect(helpAction, &QAction::triggered, helpWindow.get(), &QWidget::show);
+    connect(targetHelpAction, &QAction::triggered, targetsHelpWindow.get(), &QWidget::show);
     connect(bootloaderButton, &QPushButton::pressed, this, &Application::enterBootloader);
 
-    scopeWidget = new ScopeWidget(protocol, FunctionId::Scope, scopeConverter);
-    pwmWidget = new PWMWidget(protocol, FunctionId::PWM);
-    voltmeterWidget = new VoltmeterWidget(protocol, FunctionId::Voltmeter, voltmeterConverter);
-    pwmInputWidget = new PWMInputWidget(protocol, FunctionId::PWMInput);
-    generatorWidget = new GeneratorWidget(protocol, FunctionId::Generator);
-    pulseCounterWidget = new PulseCounterWidget(protocol, FunctionId::PulseCounter);
-    voltmeterWidget->setGenerator(generatorWidget);
+    scopeWidget = std::make_unique<ScopeWidget>(protocol.get(), FunctionId::Scope, scopeConverter);
+    pwmWidget = std::make_unique<PWMWidget>(protocol.get(), FunctionId::PWM);
+    voltmeterWidget = std::make_unique<VoltmeterWidget>(protocol.get(), FunctionId::Voltmeter,
+                                                        voltmeterConverter);
+    pwmInputWidget = std::make_unique<PWMInputWidget>(protocol.get(), FunctionId::PWMInput);
+    generatorWidget = std::make_unique<GeneratorWidget>(protocol.get(), FunctionId::Generator);
+    pulseCounterWidget =
+        std::make_unique<PulseCounterWidget>(protocol.get(), FunctionId::PulseCounter);
+    voltmeterWidget->setGenerator(generatorWidget.get());
 
-    addFunctionWidget(scopeWidget, "Oscilloscope", FunctionId::Scope);
-    addFunctionWidget(generatorWidget, "Generator", FunctionId::Generator);
-    addFunctionWidget(pwmWidget, "PWM output", FunctionId::PWM);
-    addFunctionWidget(pwmInputWidget, "PWM input", FunctionId::PWMInput);
-    addFunctionWidget(voltmeterWidget, "Volt meter", FunctionId::Voltmeter);
-    addFunctionWidget(pulseCounterWidget, "Pulse counter", FunctionId::PulseCounter);
+    addFunctionWidget(scopeWidget.get(), "Oscilloscope", FunctionId::Scope);
+    addFunctionWidget(generatorWidget.get(), "Generator", FunctionId::Generator);
+    addFunctionWidget(pwmWidget.get(), "PWM output", FunctionId::PWM);
+    addFunctionWidget(pwmInputWidget.get(), "PWM input", FunctionId::PWMInput);
+    addFunctionWidget(voltmeterWidget.get(), "Volt meter", FunctionId::Voltmeter);
+    addFunctionWidget(pulseCounterWidget.get(), "Pulse counter", FunctionId::PulseCounter);
 
     logo.load(LogoImage);
     statusWidget = new StatusWidget(protocol->getDeviceDescription());
@@ -166,7 +168,8 @@ Application::Application()
 
     connected = false;
 
-    connect(protocol, &Protocol::supplyVoltageValue, scopeConverter, &DataConverter::setDestMax);
+    connect(protocol.get(), &Protocol::supplyVoltageValue, scopeConverter,
+            &DataConverter::setDestMax);
     connect(buttonGroup, &QButtonGroup::idPressed, this, &Application::showFunctionWidget);
     connect(buttonGroup, &QButtonGroup::idPressed, this, &Application::checkConnection);
     connect(protocol->getDeviceDescription(), &DeviceDescription::valuesChanged, this,
@@ -176,27 +179,14 @@ Application::Application()
     answerTimer->setSingleShot(true);
     answerTimer->setInterval(AnswerTimeoutMs);
     connect(answerTimer, &QTimer::timeout, this, &Application::boardSilent);
-    connect(protocol, &Protocol::deviceAnswered, this, &Application::boardAnswered);
+    connect(protocol.get(), &Protocol::deviceAnswered, this, &Application::boardAnswered);
 
     windowGeometry->manage(this);
 }
 
 Application::~Application() {
-    // Stored while every window still stands; the windows then go without being watched.
+    // Stored while every window still stands.
     windowGeometry->storeAll();
-    delete windowGeometry;
-    windowGeometry = nullptr;
-    device.reset();
-    delete scopeWidget;
-    delete pwmWidget;
-    delete voltmeterWidget;
-    delete pwmInputWidget;
-    delete generatorWidget;
-    delete pulseCounterWidget;
-    delete aboutWindow;
-    delete helpWindow;
-    delete targetsHelpWindow;
-    delete protocol;
 }
 
 void Application::addPortSource(std::unique_ptr<PortSource> source) {
@@ -227,12 +217,9 @@ void Application::addFunctionWidget(QWidget* widget, QString name, int functionI
 
 void Application::quit() {
     windowGeometry->storeAll();
-    delete pwmWidget;
-    pwmWidget = nullptr;
-    delete pwmInputWidget;
-    pwmInputWidget = nullptr;
-    delete voltmeterWidget;
-    voltmeterWidget = nullptr;
+    pwmWidget.reset();
+    pwmInputWidget.reset();
+    voltmeterWidget.reset();
     // Released through disconnectPort() so that the protocol never keeps a destroyed device.
     if (device)
         disconnectPort();

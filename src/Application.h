@@ -71,21 +71,23 @@ private:
 
     QPixmap logo;
     QAction* exitAction;
-    PWMWidget* pwmWidget;
-    VoltmeterWidget* voltmeterWidget;
-    PWMInputWidget* pwmInputWidget;
-    GeneratorWidget* generatorWidget;
-    PulseCounterWidget* pulseCounterWidget;
+    // Declared before the windows that use it, so that it goes after them.
+    std::unique_ptr<Protocol> protocol;
+    std::unique_ptr<PWMWidget> pwmWidget;
+    std::unique_ptr<VoltmeterWidget> voltmeterWidget;
+    std::unique_ptr<PWMInputWidget> pwmInputWidget;
+    std::unique_ptr<GeneratorWidget> generatorWidget;
+    std::unique_ptr<PulseCounterWidget> pulseCounterWidget;
     StatusWidget* statusWidget;
-    ScopeWidget* scopeWidget;
+    std::unique_ptr<ScopeWidget> scopeWidget;
     QMenu* fileMenu;
     QMenu* aboutMenu;
     QAction* helpAction;
     QAction* targetHelpAction;
     QAction* aboutAction;
-    AboutWindow* aboutWindow;
-    HelpWindow* helpWindow;
-    HelpWindow* targetsHelpWindow;
+    std::unique_ptr<AboutWindow> aboutWindow;
+    std::unique_ptr<HelpWindow> helpWindow;
+    std::unique_ptr<HelpWindow> targetsHelpWindow;
     QHBoxLayout* centralLayout;
     QVBoxLayout* leftLayout;
     QVBoxLayout* rightLayout;
@@ -106,7 +108,6 @@ private:
     std::vector<std::unique_ptr<PortSource>> portSources;
     // The open connection to the board, whichever source opened it.
     std::unique_ptr<QIODevice> device;
-    Protocol* protocol;
     DataConverter* scopeConverter;
     bool connected;
     QLabel* logoLabel;
@@ -114,7 +115,8 @@ private:
     QTimer* answerTimer;
     QString connectedPortName;
     // The main window's and the instrument windows' sizes and places, kept from run to run.
-    WindowGeometry* windowGeometry;
+    // Declared last, so that the windows go without being watched.
+    std::unique_ptr<WindowGeometry> windowGeometry;
 };
 
 #endif // APPLICATION_H

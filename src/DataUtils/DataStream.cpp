@@ -25,9 +25,9 @@ void addToAll(double* values, int count, double amount) {
 
 DataStream::DataStream(DataType kind, int length) : type(kind) {
     if (kind == Double) {
-        doubles = new QVector<double>(qMax(length, 0));
+        doubles = std::make_unique<QVector<double>>(qMax(length, 0));
     } else {
-        bits = new QVector<unsigned char>(qMax(length, 0));
+        bits = std::make_unique<QVector<unsigned char>>(qMax(length, 0));
     }
     keepFromScriptEngine();
 }
@@ -42,10 +42,7 @@ DataStream::DataStream(QVector<unsigned char>* samples)
     keepFromScriptEngine();
 }
 
-DataStream::~DataStream() {
-    delete doubles;
-    delete bits;
-}
+DataStream::~DataStream() = default;
 
 // Streams handed to a script must survive the engine's garbage collector: their owner is the
 // data set (or whoever made them), never the engine.
@@ -66,11 +63,11 @@ DataStream::DataType DataStream::getType() const {
 }
 
 QVector<double>* DataStream::getDouble() {
-    return doubles;
+    return doubles.get();
 }
 
 QVector<unsigned char>* DataStream::getBits() {
-    return bits;
+    return bits.get();
 }
 
 double DataStream::getOffset() const {
@@ -96,7 +93,7 @@ void DataStream::convertCodes(DataConverter* converter, const unsigned char* dat
     if (type != Double) {
         return;
     }
-    converter->fromDevice16BitStream(doubles, data, length, stride, offset);
+    converter->fromDevice16BitStream(doubles.get(), data, length, stride, offset);
     appliedOffset = offset;
 }
 

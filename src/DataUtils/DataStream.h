@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QVector>
 
+#include <memory>
+
 class DataConverter;
 
 // The samples of one channel of a capture: volts (Double) or bytes of eight logic lines (Bits).
@@ -44,8 +46,8 @@ private:
     void keepFromScriptEngine();
 
     DataType type;
-    QVector<double>* doubles = nullptr;
-    QVector<unsigned char>* bits = nullptr;
+    std::unique_ptr<QVector<double>> doubles;
+    std::unique_ptr<QVector<unsigned char>> bits;
     double appliedOffset = 0.0;
 };
 

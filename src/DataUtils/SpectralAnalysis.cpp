@@ -95,48 +95,39 @@ void absolute(double* magnitudes, const fftw_complex* buffer, int count) {
 } // namespace
 
 SpectralAnalysis::SpectralAnalysis(int length) : size(std::max(length, SmallestSize)) {
-    samples = fftw_alloc_real(static_cast<size_t>(size));
-    zero(samples, 0, size);
+    samples.reset(fftw_alloc_real(static_cast<size_t>(size)));
+    zero(samples.get(), 0, size);
     allocateTransform();
 }
 
-SpectralAnalysis::~SpectralAnalysis() {
-    releaseTransform();
-    fftw_free(samples);
-}
+SpectralAnalysis::~SpectralAnalysis() = default;
 
 void SpectralAnalysis::allocateTransform() {
     const auto length = static_cast<size_t>(size);
-    buffer = fftw_alloc_complex(length);
-    magnitudes = fftw_alloc_real(length);
-    zero(magnitudes, 0, size);
-    windowCoefficients = fftw_alloc_real(length);
+    plan.reset();
+    buffer.reset(fftw_alloc_complex(length));
+    magnitudes.reset(fftw_alloc_real(length));
+    zero(magnitudes.get(), 0, size);
+    windowCoefficients.reset(fftw_alloc_real(length));
     windowLength = 0;
-    plan = fftw_plan_dft_1d(size, buffer, buffer, FFTW_FORWARD, FFTW_ESTIMATE);
-}
-
-void SpectralAnalysis::releaseTransform() {
-    fftw_destroy_plan(plan);
-    fftw_free(buffer);
-    fftw_free(magnitudes);
-    fftw_free(windowCoefficients);
+    plan.reset(fftw_plan_dft_1d(size, buffer.get(), buffer.get(), FFTW_FORWARD, FFTW_ESTIMATE));
 }
 
 const double* SpectralAnalysis::compute(const double* values, int count, double offset) {
     const int taken = values ? std::clamp(count, 0, size) : 0;
     // Everything behind validCount is already zero.
     if (validCount > taken) {
-        zero(samples, taken, validCount);
+        zero(samples.get(), taken, validCount);
     }
     validCount = taken;
     // The block is kept and loaded into the transform in one pass.
     if (windowApplies()) {
         prepareWindow();
-        takeWeighted(buffer, samples, values, offset, windowCoefficients, taken);
+        takeWeighted(buffer.get(), samples.get(), values, offset, windowCoefficients.get(), taken);
     } else {
-        take(buffer, samples, values, offset, taken);
+        take(buffer.get(), samples.get(), values, offset, taken);
     }
-    load(buffer + taken, samples + taken, size - taken);
+    load(buffer.get() + taken, samples.get() + taken, size - taken);
     return transform();
 }
 
@@ -145,8 +136,8 @@ const double* SpectralAnalysis::recompute() {
     if (weighted > 0) {
         prepareWindow();
     }
-    loadWeighted(buffer, samples, windowCoefficients, weighted);
-    load(buffer + weighted, samples + weighted, size - weighted);
+    loadWeighted(buffer.get(), samples.get(), windowCoefficients.get(), weighted);
+    load(buffer.get() + weighted, samples.get() + weighted, size - weighted);
     return transform();
 }
 
@@ -156,9 +147,9 @@ bool SpectralAnalysis::windowApplies() const {
 }
 
 const double* SpectralAnalysis::transform() {
-    fftw_execute(plan);
-    absolute(magnitudes, buffer, size);
-    return magnitudes;
+    fftw_execute(plan.get());
+    absolute(magnitudes.get(), buffer.get(), size);
+    return magnitudes.get();
 }
 
 void SpectralAnalysis::prepareWindow() {
@@ -181,15 +172,13 @@ void SpectralAnalysis::resize(int newSize) {
     if (newSize == size) {
         return;
     }
-    double* kept = fftw_alloc_real(static_cast<size_t>(newSize));
+    RealArray kept(fftw_alloc_real(static_cast<size_t>(newSize)));
     const int retained = std::min(size, newSize);
-    std::copy(samples, samples + retained, kept);
-    zero(kept, retained, newSize);
+    std::copy(samples.get(), samples.get() + retained, kept.get());
+    zero(kept.get(), retained, newSize);
     validCount = std::min(validCount, newSize);
 
-    fftw_free(samples);
-    samples = kept;
-    releaseTransform();
+    samples = std::move(kept);
     size = newSize;
     allocateTransform();
 }

@@ -3,6 +3,9 @@
 
 #include <fftw3.h>
 
+#include <memory>
+#include <type_traits>
+
 // Magnitudes of the unnormalised DFT of one block of real samples, optionally Hamming-windowed
 // over the samples given. The block is kept so that it can be transformed again after the
 // window or the transform length changes. Returned arrays belong to the object: valid until the
@@ -23,18 +26,29 @@ public:
 
 private:
     void allocateTransform();
-    void releaseTransform();
     void prepareWindow();
     bool windowApplies() const;
     const double* transform();
 
+    // FFTW's aligned arrays and its plans are released by FFTW.
+    struct ArrayRelease {
+        void operator()(void* array) const { fftw_free(array); }
+    };
+    struct PlanRelease {
+        void operator()(fftw_plan plan) const { fftw_destroy_plan(plan); }
+    };
+    using RealArray = std::unique_ptr<double[], ArrayRelease>;
+    using ComplexArray = std::unique_ptr<fftw_complex[], ArrayRelease>;
+    using Plan = std::unique_ptr<std::remove_pointer_t<fftw_plan>, PlanRelease>;
+
     int size;
-    fftw_plan plan = nullptr;
-    double* samples = nullptr;
-    fftw_complex* buffer = nullptr;
-    double* magnitudes = nullptr;
+    RealArray samples;
+    ComplexArray buffer;
+    RealArray magnitudes;
     // The window's coefficients for windowLength valid samples, computed once per length.
-    double* windowCoefficients = nullptr;
+    RealArray windowCoefficients;
+    // Made on the arrays above and destroyed before them.
+    Plan plan;
     int windowLength = 0;
     bool window = true;
     int validCount = 0;
