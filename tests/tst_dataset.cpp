@@ -28,6 +28,8 @@ enum BufferType { Analog = 0, Digital = 1 };
 const char OneAnalog = descriptor(1, 2, Analog);
 const char TwoAnalog = descriptor(2, 2, Analog);
 const char OneDigital = descriptor(1, 1, Digital);
+// The oscilloscope's inputs: the most streams one of its captures can have.
+constexpr int ScopeChannels = 4;
 
 QByteArray capture(const QByteArray& descriptors, const QByteArray& data) {
     return static_cast<char>(descriptors.size()) + descriptors + data;
@@ -74,6 +76,7 @@ private slots:
     void rejectsPayloadAndKeepsCapture_data();
     void rejectsPayloadAndKeepsCapture();
     void nullTransferOrConverterRejected();
+    void anyStreamCountUntilALimitIsSet();
     void sameShapeReusesStreamsAndStorage_data();
     void sameShapeReusesStreamsAndStorage();
     void channelCountChangeReplacesAllStreams();
@@ -223,6 +226,7 @@ void TestDataSet::decodesCapture() {
     QFETCH(int, samples);
     DataConverter converter(0, 4096, 0.0f, fullScale);
     DataSet set(2, 1.0);
+    set.setMaximumStreams(ScopeChannels);
     set.setOffsetCalculation(static_cast<DataSet::OffsetCalculation>(scheme), 0.0);
 
     COMPARE_EXACT(feed(set, payload, &converter), stackHeight);
@@ -251,11 +255,19 @@ void TestDataSet::rejectsPayloadAndKeepsCapture_data() {
     QTest::newRow("undefined type behind a good buffer") << bytes({0x02, 0x18, 0x1A, 1, 2, 3, 4});
     QTest::newRow("analog code wider than its sample") << bytes({0x01, 0x14, 1, 2});
     QTest::newRow("digital channel without sample width") << bytes({0x02, 0x18, 0x11, 1, 2});
+    QTest::newRow("eight empty buffers of 15 digital channels")
+        << capture(QByteArray(8, descriptor(15, 1, Digital)), {});
+    QTest::newRow("five analog channels") << capture(QByteArray(1, descriptor(5, 2, Analog)),
+                                                     analogFrames({{1}, {2}, {3}, {4}, {5}}));
+    QTest::newRow("four analog channels and a digital one")
+        << capture(QByteArray() + descriptor(4, 2, Analog) + OneDigital,
+                   analogFrames({{1}, {2}, {3}, {4}}) + bytes({0x55}));
 }
 
 void TestDataSet::rejectsPayloadAndKeepsCapture() {
     QFETCH(QByteArray, payload);
     DataSet set(2, 1.0);
+    set.setMaximumStreams(ScopeChannels);
     set.setTrigger(0.5, 1.5);
     const QByteArray good = capture(QByteArray() + OneAnalog + OneDigital,
                                     analogFrames({{0, 1, 2, 3}}) + bytes({0x01, 0x02, 0x03, 0x04}));
@@ -289,6 +301,19 @@ void TestDataSet::nullTransferOrConverterRejected() {
     COMPARE_EXACT(set.dataInput(transfer.get(), nullptr), DataSet::RejectedStackHeight);
     QVERIFY(!set.lastInputAccepted());
     QCOMPARE(set.length(), 0);
+}
+
+void TestDataSet::anyStreamCountUntilALimitIsSet() {
+    DataSet set(2, 1.0);
+    const QByteArray fiveStreams =
+        capture(QByteArray(1, descriptor(5, 2, Analog)), analogFrames({{1}, {2}, {3}, {4}, {5}}));
+    feed(set, fiveStreams);
+    QVERIFY(set.lastInputAccepted());
+    QCOMPARE(set.length(), 5);
+
+    set.setMaximumStreams(ScopeChannels);
+    COMPARE_EXACT(feed(set, fiveStreams), DataSet::RejectedStackHeight);
+    QCOMPARE(set.length(), 5);
 }
 
 void TestDataSet::sameShapeReusesStreamsAndStorage_data() {

@@ -85,6 +85,11 @@ QByteArray rejectedCapture() {
     return CapturePayload::bytes({0x02, 0x18, 0x28, 1, 2, 3, 4, 5, 6, 7});
 }
 
+// Eight buffers of 15 digital channels and no data: 120 streams from a board with four inputs.
+QByteArray tooManyStreamsCapture() {
+    return QByteArray(1, char(8)) + QByteArray(8, CapturePayload::descriptor(15, 1, 1));
+}
+
 template <typename T> T* childNamed(QObject* parent, const QString& name) {
     T* child = parent->findChild<T*>(name);
     if (child == nullptr) {
@@ -224,7 +229,9 @@ private slots:
     void storeAllChannelsFailureIsReported();
     void captureForAnotherFunctionChangesNothing();
     void singleShotCaptureStopsTheLight();
+    void rejectedPayloadOnlyPingsTheLight_data();
     void rejectedPayloadOnlyPingsTheLight();
+    void rejectedFirstPayloadOnlyPingsTheLight_data();
     void rejectedFirstPayloadOnlyPingsTheLight();
     void capturesWithoutVoltagesSkipStatistics_data();
     void capturesWithoutVoltagesSkipStatistics();
@@ -865,7 +872,17 @@ void TestScopeWidget::singleShotCaptureStopsTheLight() {
     QTRY_COMPARE_WITH_TIMEOUT(lightText(bench.scope.get()), QStringLiteral("Stopped"), 5000);
 }
 
+void TestScopeWidget::rejectedPayloadOnlyPingsTheLight_data() {
+    QTest::addColumn<QByteArray>("payload");
+    QTest::newRow("data not shared exactly") << rejectedCapture();
+    QTest::newRow("more streams than channels") << tooManyStreamsCapture();
+    QTest::newRow("one stream more than four")
+        << analogCapture({constantCodes(1, 2), constantCodes(2, 2), constantCodes(3, 2),
+                          constantCodes(4, 2), constantCodes(5, 2)});
+}
+
 void TestScopeWidget::rejectedPayloadOnlyPingsTheLight() {
+    QFETCH(QByteArray, payload);
     ScopeBench bench;
     clickButton(childWithText<QCheckBox>(bench.scope->findChild<ChannelControl*>(), "Channel 2"));
     bench.capture(analogCapture({constantCodes(2048, 32), constantCodes(1024, 32)}));
@@ -879,7 +896,7 @@ void TestScopeWidget::rejectedPayloadOnlyPingsTheLight() {
     const double firstValue = bench.plot()->graph(0)->data()->at(0)->value;
     QSignalSpy averages(bench.scope.get(), &ScopeWidget::yieldAverageVoltage);
 
-    bench.capture(rejectedCapture());
+    bench.capture(payload);
 
     QCOMPARE(lightText(bench.scope.get()), QStringLiteral("Running"));
     QCOMPARE(averages.size(), 0);
@@ -892,13 +909,21 @@ void TestScopeWidget::rejectedPayloadOnlyPingsTheLight() {
     QCOMPARE(bench.plot()->graph(0)->data()->at(0)->value, firstValue);
 }
 
+void TestScopeWidget::rejectedFirstPayloadOnlyPingsTheLight_data() {
+    QTest::addColumn<QByteArray>("payload");
+    QTest::newRow("data not shared exactly") << rejectedCapture();
+    QTest::newRow("more streams than channels") << tooManyStreamsCapture();
+}
+
 void TestScopeWidget::rejectedFirstPayloadOnlyPingsTheLight() {
+    QFETCH(QByteArray, payload);
     ScopeBench bench;
     QSignalSpy averages(bench.scope.get(), &ScopeWidget::yieldAverageVoltage);
-    bench.capture(rejectedCapture());
+    bench.capture(payload);
     QCOMPARE(lightText(bench.scope.get()), QStringLiteral("Running"));
     QCOMPARE(averages.size(), 0);
     QCOMPARE(bench.labelText("Samples:"), QStringLiteral("Samples: ?"));
+    QCOMPARE(bench.plot()->graphCount(), 1);
     QVERIFY(!bench.levelLine()->visible());
     QVERIFY(!bench.positionLine()->visible());
 }

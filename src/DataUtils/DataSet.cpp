@@ -7,6 +7,7 @@
 #include <QQmlEngine>
 #include <QtAlgorithms>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -73,11 +74,7 @@ double DataSet::dataInput(BinaryTransfer* transfer, DataConverter* converter) {
         return RejectedStackHeight;
     }
     const unsigned char* payload = transfer->getData();
-    int streamTotal = 0;
-    for (const BufferDescription& buffer : buffers) {
-        streamTotal += buffer.channels;
-    }
-    prepareStreams(streamTotal);
+    prepareStreams(streamTotal());
     const double stackHeight = decodeBuffers(payload + buffers.size() + 1, converter);
     updateXAxis(framesOfXAxis());
     return stackHeight;
@@ -102,7 +99,7 @@ bool DataSet::describeBuffers(const unsigned char* payload, int size) {
         }
         totalFrameBytes += buffers[k].frameBytes;
     }
-    if (totalFrameBytes == 0) {
+    if (totalFrameBytes == 0 || streamTotal() > maximumStreams) {
         return false;
     }
     const qint64 dataBytes = size - (count + 1);
@@ -114,6 +111,14 @@ bool DataSet::describeBuffers(const unsigned char* payload, int size) {
         buffer.bufferBytes = static_cast<int>(share / totalFrameBytes);
     }
     return true;
+}
+
+int DataSet::streamTotal() const {
+    int total = 0;
+    for (const BufferDescription& buffer : buffers) {
+        total += buffer.channels;
+    }
+    return total;
 }
 
 // Types 2 and 3 have no decoding, and a channel needs room for its sample: a whole 16-bit code
@@ -209,6 +214,10 @@ void DataSet::updateXAxis(int count) {
 void DataSet::setTrigger(double position, double level) {
     triggerPosition = position;
     triggerLevel = level;
+}
+
+void DataSet::setMaximumStreams(int limit) {
+    maximumStreams = std::max(limit, 0);
 }
 
 void DataSet::setSamplingFrequency(double frequency) {

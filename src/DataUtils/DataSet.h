@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QVector>
 
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -47,6 +48,10 @@ public:
     void setTrigger(double position, double level);
     double getTriggerPosition() const;
     double getTriggerLevel() const;
+    // The most streams a capture may have: the channels of the instrument that sends it. A
+    // payload whose buffers declare more is rejected like one that cannot be shared; without a
+    // limit set, any number is decoded.
+    void setMaximumStreams(int limit);
     void setSamplingFrequency(double frequency);
     double getSamplingFrequency() const;
     // The second argument is not used: the spacing is always OffsetSpacing.
@@ -73,6 +78,7 @@ public slots:
 private:
     bool describeBuffers(const unsigned char* payload, int size);
     static bool decodable(const BufferDescription& buffer);
+    int streamTotal() const;
     int framesOfXAxis() const;
     void prepareStreams(int count);
     DataStream* streamAt(int place, DataStream::DataType type);
@@ -86,6 +92,7 @@ private:
     std::vector<std::unique_ptr<DataStream>> streams;
     std::vector<BufferDescription> buffers;
     int sampleCount = 0;
+    int maximumStreams = std::numeric_limits<int>::max();
     double samplingFrequency;
     double triggerOffset = 0.0;
     double triggerPosition = 0.0;

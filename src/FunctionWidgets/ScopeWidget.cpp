@@ -99,6 +99,8 @@ ScopeWidget::ScopeWidget(Protocol* sharedProtocol, int id, DataConverter* scopeC
                                               true, RecorderWindow)),
       spectrum(std::make_unique<SpectralAnalysisWidget>()),
       dataSetValue(engine.newQObject(dataSet.get())) {
+    // More streams than inputs cannot come from the board: a damaged stream or a wrong device.
+    dataSet->setMaximumStreams(ChannelCount);
     recorder->setWindowTitle(tr("Average Voltage"));
     spectrum->setWindowTitle(tr("Oscilloscope Spectrum"));
     buildMenu();
