@@ -9,6 +9,7 @@
 #include "PlotWindow.h"
 #include "Protocol.h"
 
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QRubberBand>
 #include <QSignalSpy>
@@ -153,6 +154,7 @@ private slots:
     void setDataSetColoursCountDigitalStreams();
     void setDataSetWithoutStreams();
     void setDataSetGivesNewGraphsMarkers();
+    void thousandsOfGraphsCostLinearTime();
 };
 
 void ExtendedPlotTest::contextMenuEntries() {
@@ -520,6 +522,34 @@ void ExtendedPlotTest::setDataSetGivesNewGraphsMarkers() {
         QCOMPARE(plot.graph(i)->pen().color(), ExtendedPlot::graph_colors[i]);
     }
     QCOMPARE(plot.graph(2)->pen().color(), QColor(128, 0, 128));
+}
+
+// A capture may declare up to 255 buffers of 15 digital channels, even without a data byte, and
+// every digital channel makes eight graphs. Graphs listed in the (hidden) legend made adding,
+// removing and destroying them cost the square of their number: minutes for this many.
+void ExtendedPlotTest::thousandsOfGraphsCostLinearTime() {
+    constexpr int Buffers = 32;
+    constexpr int GraphCount = Buffers * 15 * 8;
+    // Linear work takes well under a second even on a loaded machine or with sanitizers.
+    constexpr qint64 LinearBoundMs = 30000;
+    Capture many;
+    many.input(char(Buffers) + QByteArray(Buffers, descriptor(15, 1, Digital)));
+    Capture one;
+    one.input(bytes({1, descriptor(1, 2, Analog)}) + analogFrames({{1, 2}}));
+
+    QElapsedTimer clock;
+    clock.start();
+    {
+        ExtendedPlot plot;
+        plot.setDataSet(&many.dataSet);
+        QCOMPARE(plot.graphCount(), GraphCount);
+        QCOMPARE(plot.legend->itemCount(), 0);
+        plot.setDataSet(&one.dataSet);
+        QCOMPARE(plot.graphCount(), 1);
+        plot.setDataSet(&many.dataSet);
+        QCOMPARE(plot.graphCount(), GraphCount);
+    }
+    QVERIFY2(clock.elapsed() < LinearBoundMs, qPrintable(QString::number(clock.elapsed())));
 }
 
 QTEST_MAIN(ExtendedPlotTest)

@@ -334,6 +334,9 @@ ExtendedPlot::ExtendedPlot(QWidget* parent)
       saveImageAction(new QAction(tr("Save image…"), this)) {
     // A child made before its parent is shown would otherwise appear with it.
     rubberBand->hide();
+    // No plot shows its legend, and a legend item for every graph makes adding and removing
+    // graphs cost the square of their number: a capture of many digital buffers would freeze.
+    setAutoAddPlottableToLegend(false);
     buildContextMenu();
 
     const auto rangeChanged = QOverload<const QCPRange&>::of(&QCPAxis::rangeChanged);
