@@ -1,6 +1,7 @@
 #include "Application.h"
 
 #include "AboutWindow.h"
+#include "ButtonShortcut.h"
 #include "DataConverter.h"
 #include "DataSet.h"
 #include "DataStream.h"
@@ -134,6 +135,8 @@ Application::Application()
     connect(refreshButton, &QPushButton::pressed, this, &Application::refreshPorts);
     connect(connectButton, &QPushButton::pressed, this, &Application::connectPort);
     connect(disconnectButton, &QPushButton::pressed, this, &Application::disconnectPort);
+    new ButtonShortcut(ButtonShortcut::Connect, connectButton, this);
+    new ButtonShortcut(ButtonShortcut::Disconnect, disconnectButton, this);
     connect(nextConfigurationButton, &QPushButton::pressed, protocol.get(),
             &Protocol::nextDeviceConfiguration);
     connect(aboutAction, &QAction::triggered, aboutWindow.get(), &QWidget::show);

@@ -1,4 +1,5 @@
 #include "Application.h"
+#include "ButtonShortcut.h"
 #include "DataConverter.h"
 #include "DebugLog.h"
 #include "HelpWindow.h"
@@ -7,6 +8,7 @@
 #include "ProtocolCodes.h"
 #include "PseudoTerminal.h"
 #include "SerialPortSource.h"
+#include "ShortcutKeys.h"
 #include "StatusWidget.h"
 #include "StdoutCapture.h"
 #include "TestStep.h"
@@ -143,6 +145,7 @@ private slots:
     void instrumentButtonsOpenTheirWindows();
     void showFunctionWidgetIgnoresUnknownButtonIds();
     void connectSendsOnlyTheNameQuery();
+    void connectAndDisconnectKeys();
     void connectConfiguresThePort();
     void identificationEnablesOfferedInstruments_data();
     void identificationEnablesOfferedInstruments();
@@ -309,6 +312,21 @@ void ApplicationTest::addedSourceIsListedLastAndOpensItsOwnEntries() {
     const QByteArray expected = instrumentSettings() + query(Command::Query::TargetName);
     QCOMPARE(board->read(expected.size()), expected);
     QCOMPARE(statusTexts().first(), QString("Device connected"));
+}
+
+void ApplicationTest::connectAndDisconnectKeys() {
+    QCOMPARE(button("Connect")->toolTip(), QString("Connect (F2)"));
+    QCOMPARE(button("Disconnect")->toolTip(), QString("Disconnect (Shift+F2)"));
+    selectPort(board->portName());
+    QVERIFY(showActive(window.get()));
+
+    pressKeys(window.get(), ButtonShortcut::Connect);
+    const QByteArray expected = instrumentSettings() + query(Command::Query::TargetName);
+    QCOMPARE(board->read(expected.size()), expected);
+    QCOMPARE(statusTexts().first(), QString("Device connected"));
+
+    pressKeys(window.get(), ButtonShortcut::Disconnect);
+    QCOMPARE(statusTexts().first(), QString("Device not connected"));
 }
 
 void ApplicationTest::connectWithoutSelectedPortDoesNothing_data() {

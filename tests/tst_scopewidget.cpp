@@ -1,4 +1,5 @@
 #include "ButtonHit.h"
+#include "ButtonShortcut.h"
 #include "CapturePayload.h"
 #include "ChannelControl.h"
 #include "DataConverter.h"
@@ -10,6 +11,7 @@
 #include "RunningIcon.h"
 #include "SaveDialogs.h"
 #include "ScopeWidget.h"
+#include "ShortcutKeys.h"
 #include "SliderControl.h"
 
 #include <QAction>
@@ -227,6 +229,10 @@ private slots:
     void waveformMeasurements();
     void storeAllChannels();
     void storeAllChannelsFailureIsReported();
+    void keyboardShortcuts_data();
+    void keyboardShortcuts();
+    void resetZoomShortcut();
+    void shortcutsWaitWhileAValueIsTyped();
     void captureForAnotherFunctionChangesNothing();
     void singleShotCaptureStopsTheLight();
     void rejectedPayloadOnlyPingsTheLight_data();
@@ -839,6 +845,80 @@ void TestScopeWidget::storeAllChannelsFailureIsReported() {
                                      QDir::toNativeSeparators(path)),
              qPrintable(warning.text));
     QVERIFY2(warning.text.contains("No such file or directory"), qPrintable(warning.text));
+}
+
+QList<quint32> runValuesSent(const ScopeBench& bench) {
+    QList<quint32> values;
+    for (const SentCommand& command : bench.sent()) {
+        if (command.code == 'S') {
+            values.append(command.value);
+        }
+    }
+    return values;
+}
+
+void TestScopeWidget::keyboardShortcuts_data() {
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<QList<quint32>>("runValues");
+    QTest::addColumn<bool>("single");
+
+    QTest::newRow("F5 starts") << QList<int>{ButtonShortcut::Start} << QList<quint32>{1} << false;
+    QTest::newRow("Shift+F5 stops")
+        << QList<int>{ButtonShortcut::Start, ButtonShortcut::Stop} << QList<quint32>{1, 0} << false;
+    QTest::newRow("F6 while stopped only checks Single")
+        << QList<int>{ButtonShortcut::Single} << QList<quint32>{} << true;
+    QTest::newRow("F6 while running switches to a single capture")
+        << QList<int>{ButtonShortcut::Start, ButtonShortcut::Single} << QList<quint32>{1, 2}
+        << true;
+    QTest::newRow("F6 twice") << QList<int>{ButtonShortcut::Single, ButtonShortcut::Single}
+                              << QList<quint32>{} << false;
+}
+
+// The keys act as the buttons do, and the buttons name their keys.
+void TestScopeWidget::keyboardShortcuts() {
+    QFETCH(QList<int>, keys);
+
+    ScopeBench bench;
+    QVERIFY(showActive(bench.scope.get()));
+    for (int combination : keys) {
+        pressKeys(bench.scope.get(), combination);
+    }
+
+    QTEST(runValuesSent(bench), "runValues");
+    QTEST(bench.checkBox("Single")->isChecked(), "single");
+    QCOMPARE(bench.button("Start")->toolTip(), QStringLiteral("Start (F5)"));
+    QCOMPARE(bench.button("Stop")->toolTip(), QStringLiteral("Stop (Shift+F5)"));
+    QCOMPARE(bench.checkBox("Single")->toolTip(), QStringLiteral("Single (F6)"));
+    QCOMPARE(bench.button("Reset Zoom")->toolTip(), QStringLiteral("Reset Zoom (Ctrl+0)"));
+}
+
+void TestScopeWidget::resetZoomShortcut() {
+    ScopeBench bench;
+    QVERIFY(showActive(bench.scope.get()));
+    bench.capture(analogCapture({constantCodes(2048, 100)}));
+    bench.plot()->xAxis->setRange(10.0, 20.0);
+
+    pressKeys(bench.scope.get(), ButtonShortcut::ResetZoom);
+
+    QCOMPARE(bench.plot()->xAxis->range(), QCPRange(0.0, 100.0));
+}
+
+// While a value is being typed, the keys are the field's; once it is taken, they work again.
+void TestScopeWidget::shortcutsWaitWhileAValueIsTyped() {
+    ScopeBench bench;
+    QVERIFY(showActive(bench.scope.get()));
+    auto* field = bench.slider("triggerSlider")->findChild<QLineEdit*>();
+    field->setFocus(Qt::MouseFocusReason);
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget*>(field), 5000);
+    field->selectAll();
+    QTest::keyClicks(field, "2");
+
+    pressKeys(bench.scope.get(), ButtonShortcut::Start);
+    QCOMPARE(runValuesSent(bench), QList<quint32>{});
+
+    QTest::keyClick(field, Qt::Key_Return);
+    pressKeys(bench.scope.get(), ButtonShortcut::Start);
+    QCOMPARE(runValuesSent(bench), QList<quint32>{1});
 }
 
 void TestScopeWidget::captureForAnotherFunctionChangesNothing() {

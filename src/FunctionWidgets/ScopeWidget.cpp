@@ -1,5 +1,6 @@
 #include "ScopeWidget.h"
 
+#include "ButtonShortcut.h"
 #include "CaptureTable.h"
 #include "ChannelControl.h"
 #include "DataConverter.h"
@@ -283,6 +284,10 @@ void ScopeWidget::connectControls() {
     connect(stopButton, &QPushButton::pressed, this, &ScopeWidget::stopOsc);
     connect(stopButton, &QPushButton::pressed, runningIcon, &RunningIcon::stop);
     connect(resetZoomButton, &QPushButton::pressed, plot, &ExtendedPlot::resetZoomAndReplot);
+    new ButtonShortcut(ButtonShortcut::Start, startButton, this);
+    new ButtonShortcut(ButtonShortcut::Stop, stopButton, this);
+    new ButtonShortcut(ButtonShortcut::Single, singleBox, this);
+    new ButtonShortcut(ButtonShortcut::ResetZoom, resetZoomButton, this);
 
     connect(offsetAction, &QAction::toggled, this, &ScopeWidget::setChannelOffset);
     connect(scriptAction, &QAction::triggered, this, &ScopeWidget::openJSFile);

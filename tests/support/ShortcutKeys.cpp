@@ -1,0 +1,19 @@
+#include "ShortcutKeys.h"
+
+#include <QApplication>
+#include <QWidget>
+#include <QtTest>
+
+bool showActive(QWidget* window) {
+    window->show();
+    window->activateWindow();
+    return QTest::qWaitForWindowActive(window);
+}
+
+void pressKeys(QWidget* window, int combination) {
+    QWidget* focus = QApplication::focusWidget();
+    QWidget* target = focus && focus->window() == window->window() ? focus : window;
+    const auto key = Qt::Key(combination & ~Qt::KeyboardModifierMask);
+    const auto modifiers = Qt::KeyboardModifiers(combination & Qt::KeyboardModifierMask);
+    QTest::keyClick(target, key, modifiers);
+}
