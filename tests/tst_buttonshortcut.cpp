@@ -1,4 +1,5 @@
 #include "ButtonShortcut.h"
+#include "ShortcutKeys.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -29,12 +30,6 @@ struct ShortcutWindow {
         new ButtonShortcut(ButtonShortcut::Single, single, &window);
     }
 
-    bool showActive() {
-        window.show();
-        window.activateWindow();
-        return QTest::qWaitForWindowActive(&window);
-    }
-
     QWidget window;
     QPushButton* start = new QPushButton("&Start");
     QCheckBox* single = new QCheckBox("Single");
@@ -52,12 +47,6 @@ QWidget* field(ShortcutWindow& window, const QString& name) {
                                           {"editable combo box", window.comboBox},
                                           {"text edit", window.textEdit}};
     return fields.value(name);
-}
-
-// Gives the field the keyboard focus, as a click into it would; false if it does not get it.
-bool focusOn(QWidget* widget) {
-    widget->setFocus(Qt::MouseFocusReason);
-    return QTest::qWaitFor([widget] { return QApplication::focusWidget() == widget; }, 5000);
 }
 
 } // namespace
@@ -122,7 +111,7 @@ void TestButtonShortcut::keyPressesTheButton() {
     QFETCH(int, presses);
 
     ShortcutWindow window;
-    QVERIFY(window.showActive());
+    QVERIFY(showActive(&window.window));
     QWidget* target = field(window, focus);
     QVERIFY(focusOn(target));
     for (QChar c : typed) {
@@ -144,7 +133,7 @@ void TestButtonShortcut::keyPressesTheButton() {
 // Typing ends when the field loses the focus.
 void TestButtonShortcut::leavingTheFieldEndsTyping() {
     ShortcutWindow window;
-    QVERIFY(window.showActive());
+    QVERIFY(showActive(&window.window));
     QVERIFY(focusOn(window.lineEdit));
     QTest::keyClicks(window.lineEdit, "1.2");
     QSignalSpy pressed(window.start, &QPushButton::pressed);
@@ -163,7 +152,7 @@ void TestButtonShortcut::leavingTheFieldEndsTyping() {
 
 void TestButtonShortcut::keyTogglesACheckBox() {
     ShortcutWindow window;
-    QVERIFY(window.showActive());
+    QVERIFY(showActive(&window.window));
     QSignalSpy changed(window.single, &QCheckBox::stateChanged);
 
     QTest::keyClick(&window.window, Qt::Key_F6);
@@ -176,7 +165,7 @@ void TestButtonShortcut::keyTogglesACheckBox() {
 
 void TestButtonShortcut::disabledButtonStaysUnpressed() {
     ShortcutWindow window;
-    QVERIFY(window.showActive());
+    QVERIFY(showActive(&window.window));
     window.start->setEnabled(false);
     QSignalSpy pressed(window.start, &QPushButton::pressed);
 

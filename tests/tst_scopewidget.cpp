@@ -908,8 +908,7 @@ void TestScopeWidget::shortcutsWaitWhileAValueIsTyped() {
     ScopeBench bench;
     QVERIFY(showActive(bench.scope.get()));
     auto* field = bench.slider("triggerSlider")->findChild<QLineEdit*>();
-    field->setFocus(Qt::MouseFocusReason);
-    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget*>(field), 5000);
+    QVERIFY(focusOn(field));
     field->selectAll();
     QTest::keyClicks(field, "2");
 

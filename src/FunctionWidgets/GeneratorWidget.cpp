@@ -1,5 +1,6 @@
 #include "GeneratorWidget.h"
 
+#include "ButtonShortcut.h"
 #include "FrequencyControl.h"
 #include "Protocol.h"
 #include "ProtocolCodes.h"
@@ -119,6 +120,8 @@ void GeneratorWidget::connectControls() {
             &GeneratorWidget::configureOffset);
     connect(startButton, &QPushButton::pressed, this, &GeneratorWidget::startGenerator);
     connect(stopButton, &QPushButton::pressed, this, &GeneratorWidget::stopGenerator);
+    new ButtonShortcut(ButtonShortcut::Start, startButton, this);
+    new ButtonShortcut(ButtonShortcut::Stop, stopButton, this);
     connect(shapeButtons, &QButtonGroup::idPressed, this, &GeneratorWidget::configureShape);
     connect(voltageSlider, &SliderControl::valueChangedDelayed, this,
             &GeneratorWidget::configureVoltage);

@@ -1,5 +1,6 @@
 #include "PWMInputWidget.h"
 
+#include "ButtonShortcut.h"
 #include "FrequencyReadout.h"
 #include "Protocol.h"
 #include "ProtocolCodes.h"
@@ -43,6 +44,8 @@ PWMInputWidget::PWMInputWidget(Protocol* sharedProtocol, int id)
     connect(protocol, &Protocol::deviceReconnected, this, &PWMInputWidget::configureAll);
     connect(startButton, &QPushButton::pressed, this, &PWMInputWidget::startPWM);
     connect(stopButton, &QPushButton::pressed, this, &PWMInputWidget::stopPWM);
+    new ButtonShortcut(ButtonShortcut::Start, startButton, this);
+    new ButtonShortcut(ButtonShortcut::Stop, stopButton, this);
     connect(startButton, &QPushButton::pressed, runningIcon, &RunningIcon::start);
     connect(stopButton, &QPushButton::pressed, runningIcon, &RunningIcon::stop);
 }

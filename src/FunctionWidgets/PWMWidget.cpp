@@ -1,5 +1,6 @@
 #include "PWMWidget.h"
 
+#include "ButtonShortcut.h"
 #include "DataConverter.h"
 #include "FrequencyControl.h"
 #include "Protocol.h"
@@ -46,6 +47,8 @@ PWMWidget::PWMWidget(Protocol* sharedProtocol, int id) : protocol(sharedProtocol
             &PWMWidget::configureDutyCycle);
     connect(startButton, &QPushButton::pressed, this, &PWMWidget::startPWM);
     connect(stopButton, &QPushButton::pressed, this, &PWMWidget::stopPWM);
+    new ButtonShortcut(ButtonShortcut::Start, startButton, this);
+    new ButtonShortcut(ButtonShortcut::Stop, stopButton, this);
 }
 
 // The frequency control holds the board's real frequency once one was reported, so that is what

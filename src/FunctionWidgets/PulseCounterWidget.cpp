@@ -1,5 +1,6 @@
 #include "PulseCounterWidget.h"
 
+#include "ButtonShortcut.h"
 #include "FrequencyReadout.h"
 #include "Protocol.h"
 #include "ProtocolCodes.h"
@@ -34,6 +35,8 @@ PulseCounterWidget::PulseCounterWidget(Protocol* sharedProtocol, int id)
     connect(protocol, &Protocol::deviceReconnected, this, &PulseCounterWidget::configureAll);
     connect(startButton, &QPushButton::pressed, this, &PulseCounterWidget::startPWM);
     connect(stopButton, &QPushButton::pressed, this, &PulseCounterWidget::stopPWM);
+    new ButtonShortcut(ButtonShortcut::Start, startButton, this);
+    new ButtonShortcut(ButtonShortcut::Stop, stopButton, this);
     connect(startButton, &QPushButton::pressed, runningIcon, &RunningIcon::start);
     connect(stopButton, &QPushButton::pressed, runningIcon, &RunningIcon::stop);
 }

@@ -1,5 +1,6 @@
 #include "VoltmeterWidget.h"
 
+#include "ButtonShortcut.h"
 #include "GeneratorWidget.h"
 #include "MultiRecordWidget.h"
 #include "Protocol.h"
@@ -84,6 +85,8 @@ void VoltmeterWidget::buildWindow() {
 void VoltmeterWidget::connectControls() {
     connect(startButton, &QPushButton::pressed, this, &VoltmeterWidget::startVoltmeter);
     connect(stopButton, &QPushButton::pressed, this, &VoltmeterWidget::stopVoltmeter);
+    new ButtonShortcut(ButtonShortcut::Start, startButton, this);
+    new ButtonShortcut(ButtonShortcut::Stop, stopButton, this);
     connect(samplesControl, &SliderControl::valueChangedDelayed, this,
             &VoltmeterWidget::configureNumSamples);
     connect(showRecordingButton, &QPushButton::pressed, recorder.get(), &MultiRecordWidget::show);

@@ -1,5 +1,6 @@
 #include "Recorder.h"
 
+#include "ButtonShortcut.h"
 #include "ExtendedPlot.h"
 
 #include <QCloseEvent>
@@ -56,6 +57,8 @@ void Recorder::buildPanel() {
 
     connect(start, &QPushButton::pressed, this, &Recorder::startRecording);
     connect(stop, &QPushButton::pressed, this, &Recorder::stopRecording);
+    new ButtonShortcut(ButtonShortcut::Start, start, this);
+    new ButtonShortcut(ButtonShortcut::Stop, stop, this);
     connect(clear, &QPushButton::pressed, this, &Recorder::clearRecord);
     connect(noise, &QPushButton::pressed, this, &Recorder::computeNoise);
 }

@@ -10,6 +10,11 @@ bool showActive(QWidget* window) {
     return QTest::qWaitForWindowActive(window);
 }
 
+bool focusOn(QWidget* field) {
+    field->setFocus(Qt::MouseFocusReason);
+    return QTest::qWaitFor([field] { return QApplication::focusWidget() == field; }, 5000);
+}
+
 void pressKeys(QWidget* window, int combination) {
     QWidget* focus = QApplication::focusWidget();
     QWidget* target = focus && focus->window() == window->window() ? focus : window;
