@@ -8,8 +8,8 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 cmake --build build --target kelvra-viewer -j"$(nproc)"
 
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
-    exec build/kelvra-viewer
+    exec build/kelvra-viewer "$@"
 else
     echo "No display found: starting the viewer under xvfb-run"
-    exec xvfb-run -a build/kelvra-viewer
+    exec xvfb-run -a build/kelvra-viewer "$@"
 fi

@@ -21,8 +21,10 @@ constexpr quint32 TimerClockHertz = 72000000;
 // same rate.
 constexpr double GeneratorUpdateHertz = 1000000.0;
 
-// A USB full-speed link carries about a megabyte a second of payload.
-constexpr qint64 LinkBytesPerSecond = 1000000;
+// A USB full-speed link carries about a megabyte a second of payload, a high-speed link about
+// forty.
+constexpr qint64 FullSpeedBytesPerSecond = 1000000;
+constexpr qint64 HighSpeedBytesPerSecond = 40000000;
 
 constexpr qint64 MicrosecondsPerSecond = 1000000;
 constexpr double SecondsPerMicrosecond = 1e-6;

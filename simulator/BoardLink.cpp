@@ -3,27 +3,36 @@
 #include "BoardHardware.h"
 
 #include <cstring>
+#include <limits>
 
 namespace {
 
-qint64 transmitMicroseconds(qint64 bytes) {
-    return bytes * BoardHardware::MicrosecondsPerSecond / BoardHardware::LinkBytesPerSecond;
-}
-
-qint64 transmittableBytes(qint64 microseconds) {
-    return microseconds * BoardHardware::LinkBytesPerSecond / BoardHardware::MicrosecondsPerSecond;
+qint64 bytesPerSecondOf(LinkSpeed speed) {
+    switch (speed) {
+    case LinkSpeed::High:
+        return BoardHardware::HighSpeedBytesPerSecond;
+    case LinkSpeed::Unpaced:
+        return 0;
+    case LinkSpeed::Full:
+        break;
+    }
+    return BoardHardware::FullSpeedBytesPerSecond;
 }
 
 } // namespace
 
-BoardLink::BoardLink(int queueCapacity) : capacity(queueCapacity) {}
+BoardLink::BoardLink(int queueCapacity, LinkSpeed speed)
+    : capacity(queueCapacity), bytesPerSecond(bytesPerSecondOf(speed)) {}
 
 unsigned char* BoardLink::reserve(int size, qint64 microseconds) {
     if (size < 0 || pending() + size > capacity)
         return nullptr;
     // An idle link does not save up time: the message starts crossing when it is queued.
-    if (pending() == 0)
-        linkClock = qMax(linkClock, microseconds);
+    if (runEnd() <= microseconds) {
+        runStart = microseconds;
+        runStartBytes = queuedBytes;
+    }
+    queuedBytes += size;
     const size_t end = queue.size();
     queue.resize(end + size_t(size));
     return queue.data() + end;
@@ -36,7 +45,9 @@ void BoardLink::append(const unsigned char* message, int size, qint64 microsecon
 }
 
 qint64 BoardLink::available(qint64 microseconds) const {
-    return qBound<qint64>(0, transmittableBytes(microseconds - linkClock), pending());
+    const qint64 crossed = runStartBytes + qMin(queuedBytes - runStartBytes,
+                                                transmittableBytes(microseconds - runStart));
+    return qBound<qint64>(0, crossed - readBytes, pending());
 }
 
 qint64 BoardLink::read(char* dest, qint64 maxSize, qint64 microseconds) {
@@ -45,7 +56,7 @@ qint64 BoardLink::read(char* dest, qint64 maxSize, qint64 microseconds) {
         return 0;
     std::memcpy(dest, queue.data() + head, size_t(count));
     head += size_t(count);
-    linkClock += transmitMicroseconds(count);
+    readBytes += count;
     // Compacting only once the read part outweighs the rest keeps the copying linear.
     if (head == queue.size()) {
         queue.clear();
@@ -61,8 +72,24 @@ qint64 BoardLink::pending() const {
     return qint64(queue.size() - head);
 }
 
+qint64 BoardLink::transmitMicroseconds(qint64 bytes) const {
+    if (bytesPerSecond == 0)
+        return 0;
+    return bytes * BoardHardware::MicrosecondsPerSecond / bytesPerSecond;
+}
+
+qint64 BoardLink::transmittableBytes(qint64 microseconds) const {
+    if (bytesPerSecond == 0)
+        return std::numeric_limits<qint64>::max();
+    return microseconds * bytesPerSecond / BoardHardware::MicrosecondsPerSecond;
+}
+
 qint64 BoardLink::drainedAt(qint64 microseconds) const {
     if (pending() == 0)
         return microseconds;
-    return qMax(microseconds, linkClock + transmitMicroseconds(pending()));
+    return qMax(microseconds, runEnd());
+}
+
+qint64 BoardLink::runEnd() const {
+    return runStart + transmitMicroseconds(queuedBytes - runStartBytes);
 }

@@ -17,7 +17,8 @@ constexpr int ChunkBytes = 4096;
 
 } // namespace
 
-PseudoTerminalBoard::PseudoTerminalBoard(quint64 seed) : board(clock, seed) {}
+PseudoTerminalBoard::PseudoTerminalBoard(quint64 seed, LinkSpeed speed)
+    : board(clock, seed, speed) {}
 
 PseudoTerminalBoard::~PseudoTerminalBoard() {
     if (slave >= 0)

@@ -13,7 +13,7 @@
 // talk to it through the terminal's slave side.
 class PseudoTerminalBoard {
 public:
-    explicit PseudoTerminalBoard(quint64 seed);
+    explicit PseudoTerminalBoard(quint64 seed, LinkSpeed speed = LinkSpeed::Full);
     ~PseudoTerminalBoard();
     PseudoTerminalBoard(const PseudoTerminalBoard&) = delete;
     PseudoTerminalBoard& operator=(const PseudoTerminalBoard&) = delete;

@@ -130,8 +130,8 @@ double diodeCircuitOutput(double volts) {
 
 } // namespace
 
-SimulatedBoard::SimulatedBoard(const BoardClock& boardClock, quint64 seed)
-    : clock(boardClock), noise(seed), link(TransmitBufferBytes),
+SimulatedBoard::SimulatedBoard(const BoardClock& boardClock, quint64 seed, LinkSpeed speed)
+    : clock(boardClock), noise(seed), link(TransmitBufferBytes, speed),
       generatorOutput(NoiseSource::mix(seed ^ GeneratorNoiseSalt)),
       scope({&generatorOutput, &pwmOutput, &mainsHum, &slowRamp}, noise) {
     powerUpOutputs();
@@ -158,6 +158,10 @@ qint64 SimulatedBoard::read(char* data, qint64 maxSize) {
     const qint64 now = clock.microseconds();
     advance(now);
     return link.read(data, maxSize, now);
+}
+
+quint64 SimulatedBoard::lostCaptures() const {
+    return capturesLost;
 }
 
 // Runs the instruments' events up to now in the order of their times, so that the link carries
@@ -403,6 +407,7 @@ void SimulatedBoard::sendCapture(double time) {
     unsigned char* frameSpace = link.reserve(TransferHeaderBytes + size, microsecondsOf(time));
     if (!frameSpace) {
         // A full transmit buffer loses the capture; acquisition goes on from now.
+        ++capturesLost;
         scope.rearm(secondsOf(clock.microseconds()));
         return;
     }

@@ -3,6 +3,7 @@
 
 #include "BoardLink.h"
 #include "BoardSignal.h"
+#include "LinkSpeed.h"
 #include "NoiseSource.h"
 #include "ProtocolCodes.h"
 #include "SimulatedScope.h"
@@ -24,7 +25,7 @@ public:
     // The seed of the board that the viewer and the standalone program run.
     static constexpr quint64 DefaultSeed = 0x6B656C7672610001ULL;
 
-    SimulatedBoard(const BoardClock& clock, quint64 seed);
+    SimulatedBoard(const BoardClock& clock, quint64 seed, LinkSpeed speed = LinkSpeed::Full);
     SimulatedBoard(const SimulatedBoard&) = delete;
     SimulatedBoard& operator=(const SimulatedBoard&) = delete;
 
@@ -33,6 +34,10 @@ public:
     // What has crossed the USB link by now and waits to be read.
     qint64 bytesAvailable();
     qint64 read(char* data, qint64 maxSize);
+    // Captures lost because the host did not read fast enough and the transmit buffer was full.
+    // After a loss the board samples afresh from the present, so however long the host stalls,
+    // each stall that overflows the buffer loses one capture.
+    quint64 lostCaptures() const;
 
 private:
     struct Schedule {
@@ -106,6 +111,7 @@ private:
     Schedule voltmeter;
     Schedule pwmInput;
     Schedule counter;
+    quint64 capturesLost = 0;
 };
 
 #endif // SIMULATEDBOARD_H

@@ -4,18 +4,25 @@
 #include "SteadyBoardClock.h"
 
 namespace {
-// Often enough that the link's megabyte a second arrives in reads of a few kilobytes.
-constexpr int PollMilliseconds = 5;
+
+// Often enough that a full-speed link's megabyte a second arrives in reads of a few kilobytes,
+// and that what a faster link carries between two polls stays far below what the board's
+// transmit buffer holds.
+constexpr int FullSpeedPollMilliseconds = 5;
+constexpr int FastPollMilliseconds = 1;
+
 } // namespace
 
-SimulatedBoardDevice::SimulatedBoardDevice(QObject* parent)
-    : QIODevice(parent), ownClock(std::make_unique<SteadyBoardClock>()),
-      board(std::make_unique<SimulatedBoard>(*ownClock, SimulatedBoard::DefaultSeed)) {
+SimulatedBoardDevice::SimulatedBoardDevice(LinkSpeed linkSpeed, QObject* parent)
+    : QIODevice(parent), speed(linkSpeed), ownClock(std::make_unique<SteadyBoardClock>()),
+      board(std::make_unique<SimulatedBoard>(*ownClock, SimulatedBoard::DefaultSeed, speed)) {
     preparePolling();
 }
 
-SimulatedBoardDevice::SimulatedBoardDevice(const BoardClock& clock, quint64 seed, QObject* parent)
-    : QIODevice(parent), board(std::make_unique<SimulatedBoard>(clock, seed)) {
+SimulatedBoardDevice::SimulatedBoardDevice(const BoardClock& clock, quint64 seed,
+                                           LinkSpeed linkSpeed, QObject* parent)
+    : QIODevice(parent), speed(linkSpeed),
+      board(std::make_unique<SimulatedBoard>(clock, seed, speed)) {
     preparePolling();
 }
 
@@ -43,6 +50,14 @@ qint64 SimulatedBoardDevice::bytesAvailable() const {
     return board->bytesAvailable() + QIODevice::bytesAvailable();
 }
 
+LinkSpeed SimulatedBoardDevice::linkSpeed() const {
+    return speed;
+}
+
+const SimulatedBoard& SimulatedBoardDevice::simulatedBoard() const {
+    return *board;
+}
+
 qint64 SimulatedBoardDevice::readData(char* data, qint64 maxSize) {
     return board->read(data, maxSize);
 }
@@ -53,11 +68,14 @@ qint64 SimulatedBoardDevice::writeData(const char* data, qint64 maxSize) {
 }
 
 void SimulatedBoardDevice::preparePolling() {
-    pollTimer.setInterval(PollMilliseconds);
+    pollTimer.setInterval(speed == LinkSpeed::Full ? FullSpeedPollMilliseconds
+                                                   : FastPollMilliseconds);
     connect(&pollTimer, &QTimer::timeout, this, &SimulatedBoardDevice::poll);
 }
 
+// Through the overridable count, so that a device derived from this one sees every call that
+// runs the board.
 void SimulatedBoardDevice::poll() {
-    if (board->bytesAvailable() > 0)
+    if (bytesAvailable() > 0)
         emit readyRead();
 }

@@ -1,6 +1,8 @@
 #ifndef SIMULATEDBOARDDEVICE_H
 #define SIMULATEDBOARDDEVICE_H
 
+#include "LinkSpeed.h"
+
 #include <QIODevice>
 #include <QTimer>
 
@@ -16,9 +18,10 @@ class SimulatedBoardDevice : public QIODevice {
     Q_OBJECT
 public:
     // A board in real time with the default seed.
-    explicit SimulatedBoardDevice(QObject* parent = nullptr);
+    explicit SimulatedBoardDevice(LinkSpeed speed = LinkSpeed::Full, QObject* parent = nullptr);
     // A board driven by the given clock, which must outlive the device.
-    SimulatedBoardDevice(const BoardClock& clock, quint64 seed, QObject* parent = nullptr);
+    SimulatedBoardDevice(const BoardClock& clock, quint64 seed, LinkSpeed speed = LinkSpeed::Full,
+                         QObject* parent = nullptr);
     ~SimulatedBoardDevice() override;
 
     // Always unbuffered: the board's link already holds what has not been read.
@@ -26,6 +29,8 @@ public:
     void close() override;
     bool isSequential() const override;
     qint64 bytesAvailable() const override;
+    LinkSpeed linkSpeed() const;
+    const SimulatedBoard& simulatedBoard() const;
 
 protected:
     qint64 readData(char* data, qint64 maxSize) override;
@@ -35,6 +40,7 @@ private:
     void preparePolling();
     void poll();
 
+    LinkSpeed speed;
     std::unique_ptr<BoardClock> ownClock;
     std::unique_ptr<SimulatedBoard> board;
     QTimer pollTimer;

@@ -1,4 +1,7 @@
+#include "LinkSpeedSetting.h"
 #include "PseudoTerminalBoard.h"
+
+#include <QCoreApplication>
 
 #include <csignal>
 #include <cstdio>
@@ -23,10 +26,16 @@ void installStopHandler(int signalNumber) {
 
 // Serves the simulated board on a new pseudo-terminal, prints the path of its slave side on the
 // first line of standard output and runs until interrupted or terminated.
-int main() {
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    LinkSpeed speed;
+    if (!LinkSpeedSetting::fromCommandLine(
+            app, QStringLiteral("Serves the simulated board on a pseudo-terminal."), &speed))
+        return 1;
+
     installStopHandler(SIGINT);
     installStopHandler(SIGTERM);
-    PseudoTerminalBoard terminal(SimulatedBoard::DefaultSeed);
+    PseudoTerminalBoard terminal(SimulatedBoard::DefaultSeed, speed);
     if (!terminal.open()) {
         std::fprintf(stderr, "Cannot create a pseudo-terminal: %s\n",
                      terminal.errorString().toLocal8Bit().constData());

@@ -1,5 +1,6 @@
 #include "SimulatedBoardSource.h"
 
+#include "LinkSpeedSetting.h"
 #include "SimulatedBoardDevice.h"
 
 namespace {
@@ -14,9 +15,10 @@ QStringList SimulatedBoardSource::portNames() const {
 
 // Each connection switches on a fresh board, which has sent nothing before it was opened: there
 // is nothing to throw away or clear, and its greeting reaches standard output as device text.
+// Its link runs at the speed that the environment names at that moment.
 PortOpening SimulatedBoardSource::open(const QString&) {
     PortOpening opening;
-    auto board = std::make_unique<SimulatedBoardDevice>();
+    auto board = std::make_unique<SimulatedBoardDevice>(LinkSpeedSetting::fromEnvironment());
     if (!board->open(QIODevice::ReadWrite)) {
         opening.errorString = board->errorString();
         return opening;

@@ -1,4 +1,5 @@
 #include "Application.h"
+#include "LinkSpeedSetting.h"
 
 #include <QApplication>
 
@@ -7,6 +8,13 @@ int main(int argc, char* argv[]) {
     // Where the settings live: only the windows' sizes and places are kept.
     QApplication::setOrganizationName("Kelvra");
     QApplication::setApplicationName("Kelvra Viewer");
+    LinkSpeed speed;
+    if (!LinkSpeedSetting::fromCommandLine(
+            app, QStringLiteral("The viewer and controller of a USB measurement lab."), &speed))
+        return 1;
+    // The simulated board's entry reads the speed from the environment at every "Connect".
+    qputenv(LinkSpeedSetting::EnvironmentVariable, LinkSpeedSetting::nameOf(speed).toLatin1());
+
     Application window;
     window.show();
     return app.exec();

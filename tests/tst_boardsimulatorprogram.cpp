@@ -1,6 +1,8 @@
 #include "DataConverter.h"
 #include "DataSet.h"
+#include "LinkSpeedSetting.h"
 #include "Protocol.h"
+#include "TestStep.h"
 
 #include <QProcess>
 #include <QSerialPort>
@@ -20,20 +22,28 @@ class TestBoardSimulatorProgram : public QObject {
     Q_OBJECT
 
 private slots:
-    void init();
     void cleanup();
+    void servesTheBoardOnAPseudoTerminal_data();
     void servesTheBoardOnAPseudoTerminal();
     void survivesAViewerThatComesAndGoes();
 
 private:
+    void startProgram(const QStringList& arguments = {}, const QByteArray& linkSpeed = {});
     void openPort(QSerialPort& port);
 
     QProcess program;
     QString slavePath;
 };
 
-void TestBoardSimulatorProgram::init() {
-    program.start(KELVRA_BOARD_SIMULATOR_PROGRAM, QStringList());
+// Starts the program with the link speed variable set as given, or removed when empty.
+void TestBoardSimulatorProgram::startProgram(const QStringList& arguments,
+                                             const QByteArray& linkSpeed) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(LinkSpeedSetting::EnvironmentVariable);
+    if (!linkSpeed.isEmpty())
+        environment.insert(LinkSpeedSetting::EnvironmentVariable, linkSpeed);
+    program.setProcessEnvironment(environment);
+    program.start(KELVRA_BOARD_SIMULATOR_PROGRAM, arguments);
     QVERIFY(program.waitForStarted(StartTimeout));
     QTRY_VERIFY_WITH_TIMEOUT(program.canReadLine(), StartTimeout);
     slavePath = QString::fromLocal8Bit(program.readLine()).trimmed();
@@ -41,6 +51,8 @@ void TestBoardSimulatorProgram::init() {
 }
 
 void TestBoardSimulatorProgram::cleanup() {
+    if (program.state() == QProcess::NotRunning)
+        return;
     program.terminate();
     QVERIFY(program.waitForFinished(StartTimeout));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
@@ -57,9 +69,22 @@ void TestBoardSimulatorProgram::openPort(QSerialPort& port) {
     QVERIFY(port.setFlowControl(QSerialPort::NoFlowControl));
 }
 
+void TestBoardSimulatorProgram::servesTheBoardOnAPseudoTerminal_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("linkSpeed");
+
+    QTest::newRow("full speed") << QStringList() << QByteArray();
+    QTest::newRow("high speed, chosen by option")
+        << QStringList{"--link-speed", "high"} << QByteArray();
+    QTest::newRow("unpaced, chosen by variable") << QStringList() << QByteArray("unpaced");
+}
+
 void TestBoardSimulatorProgram::servesTheBoardOnAPseudoTerminal() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, linkSpeed);
+    STEP(startProgram(arguments, linkSpeed));
     QSerialPort port;
-    openPort(port);
+    STEP(openPort(port));
     Protocol protocol(ReadBufferBytes);
     connect(&port, &QIODevice::readyRead, &protocol, &Protocol::processData);
     protocol.setDevice(&port);
@@ -89,9 +114,10 @@ void TestBoardSimulatorProgram::servesTheBoardOnAPseudoTerminal() {
 }
 
 void TestBoardSimulatorProgram::survivesAViewerThatComesAndGoes() {
+    STEP(startProgram());
     for (int visit = 0; visit < 2; ++visit) {
         QSerialPort port;
-        openPort(port);
+        STEP(openPort(port));
         port.clear();
         Protocol protocol(ReadBufferBytes);
         connect(&port, &QIODevice::readyRead, &protocol, &Protocol::processData);

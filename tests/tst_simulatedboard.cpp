@@ -1,6 +1,7 @@
 #include "DataConverter.h"
 #include "DataSet.h"
 #include "Protocol.h"
+#include "SimulatedBoard.h"
 #include "SimulatedBoardDevice.h"
 #include "StdoutCapture.h"
 #include "SteppedBoardClock.h"
@@ -44,8 +45,8 @@ quint32 word(const QByteArray& bytes, int offset) {
 // project's DataSet as the oscilloscope window would.
 class BoardBench : public QObject {
 public:
-    explicit BoardBench(quint64 seed = Seed)
-        : device(clock, seed), protocol(ReadBufferBytes), converter(0, 4096, 0.0f, 3.3f),
+    explicit BoardBench(quint64 seed = Seed, LinkSpeed speed = LinkSpeed::Full)
+        : device(clock, seed, speed), protocol(ReadBufferBytes), converter(0, 4096, 0.0f, 3.3f),
           capture(2, 1.0) {
         connect(&protocol, &Protocol::binaryReceived, this, &BoardBench::takeTransfer);
         connect(&protocol, &Protocol::commandReceived, this, &BoardBench::takeReply);
@@ -217,6 +218,8 @@ double measuredFrequency(const QVector<double>& values, double sampleRate) {
 
 } // namespace
 
+Q_DECLARE_METATYPE(LinkSpeed)
+
 class TestSimulatedBoard : public QObject {
     Q_OBJECT
 
@@ -247,7 +250,9 @@ private slots:
     void pwmInputAndCounterMeasureThePwmOutput_data();
     void pwmInputAndCounterMeasureThePwmOutput();
     void captureWaitsForItsSamples();
-    void linkCarriesAboutAMegabyteASecond();
+    void linkCarriesItsSpeed_data();
+    void linkCarriesItsSpeed();
+    void aHostThatStopsReadingLosesCaptures();
     void noiseFollowsTheSeed();
     void realTimeDeviceSignalsReadyRead();
 };
@@ -817,8 +822,26 @@ void TestSimulatedBoard::captureWaitsForItsSamples() {
     QVERIFY(captures[0].microseconds - start >= 1000000);
 }
 
-void TestSimulatedBoard::linkCarriesAboutAMegabyteASecond() {
-    BoardBench bench;
+void TestSimulatedBoard::linkCarriesItsSpeed_data() {
+    QTest::addColumn<LinkSpeed>("speed");
+    QTest::addColumn<qint64>("largestStep");
+    QTest::addColumn<int>("fewestCaptures");
+    QTest::addColumn<int>("mostCaptures");
+
+    // A capture of 32 kB takes 0.8 ms to sample; the board samples the next one once the last
+    // has crossed the link: every 33.6 ms at full speed, every 1.6 ms at high speed, and as fast
+    // as it samples on an unpaced link, which hands a whole capture over at once.
+    QTest::newRow("full speed") << LinkSpeed::Full << qint64(1000) << 55 << 61;
+    QTest::newRow("high speed") << LinkSpeed::High << qint64(40000) << 1200 << 1260;
+    QTest::newRow("unpaced") << LinkSpeed::Unpaced << qint64(2 * 32776) << 2450 << 2510;
+}
+
+void TestSimulatedBoard::linkCarriesItsSpeed() {
+    QFETCH(LinkSpeed, speed);
+    QFETCH(qint64, largestStep);
+    QFETCH(int, fewestCaptures);
+    QFETCH(int, mostCaptures);
+    BoardBench bench(Seed, speed);
     bench.connectBoard();
     // About 5 MSa/s on four channels: 32 kB captures, each complete in under a millisecond and
     // triggered at once by a fast sine.
@@ -826,19 +849,49 @@ void TestSimulatedBoard::linkCarriesAboutAMegabyteASecond() {
     bench.command('S', 5, 1);
     bench.configureScope(0x8005, 16384, 0xF, 0, 500, 1.65, 1, true);
     bench.command('S', 1, 1);
-    qint64 largestStep = 0;
+    qint64 largest = 0;
     qint64 received = 0;
     for (int step = 0; step < 2000; ++step) {
         bench.clock.advance(1000);
         const qint64 available = bench.device.bytesAvailable();
-        largestStep = qMax(largestStep, available);
+        largest = qMax(largest, available);
         received += available;
         bench.protocol.processData();
     }
-    QVERIFY2(largestStep <= 1000, qPrintable(QString::number(largestStep)));
-    QVERIFY2(received > 1800000 && received <= 2000000, qPrintable(QString::number(received)));
+    QVERIFY2(largest <= largestStep, qPrintable(QString::number(largest)));
     const int captures = bench.transfersFor(1).size();
-    QVERIFY2(captures >= 55 && captures <= 61, qPrintable(QString::number(captures)));
+    QVERIFY2(captures >= fewestCaptures && captures <= mostCaptures,
+             qPrintable(QString::number(captures)));
+    // Every byte that crossed belongs to the captures received, the one under way or the few
+    // replies to the settings.
+    constexpr qint64 CaptureFrameBytes = 4 + 2 + 16384 * 2;
+    const qint64 captureBytes = captures * CaptureFrameBytes;
+    QVERIFY2(received >= captureBytes && received < captureBytes + CaptureFrameBytes + 100,
+             qPrintable(QString::number(received)));
+    QCOMPARE(bench.device.simulatedBoard().lostCaptures(), quint64(0));
+}
+
+// The transmit buffer holds seven captures; once it is full, the capture that the board has
+// ready is lost and counted, and sampling starts afresh from the present.
+void TestSimulatedBoard::aHostThatStopsReadingLosesCaptures() {
+    BoardBench bench(Seed, LinkSpeed::High);
+    bench.connectBoard();
+    bench.command('R', 5, 429496730); // 100 kHz
+    bench.command('S', 5, 1);
+    bench.configureScope(0x8005, 16384, 0xF, 0, 500, 1.65, 1, true);
+    bench.command('S', 1, 1);
+    bench.run(20);
+    QCOMPARE(bench.device.simulatedBoard().lostCaptures(), quint64(0));
+    const int beforeTheStall = bench.transfersFor(1).size();
+
+    bench.clock.advance(100000);
+    bench.run(20);
+
+    QCOMPARE(bench.device.simulatedBoard().lostCaptures(), quint64(1));
+    // The seven buffered captures, then one every 1.6 ms.
+    const int afterTheStall = bench.transfersFor(1).size() - beforeTheStall;
+    QVERIFY2(afterTheStall >= 7 + 10 && afterTheStall <= 7 + 13,
+             qPrintable(QString::number(afterTheStall)));
 }
 
 void TestSimulatedBoard::noiseFollowsTheSeed() {
