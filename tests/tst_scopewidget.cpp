@@ -7,6 +7,7 @@
 #include "FrequencyControl.h"
 #include "MemoryDevice.h"
 #include "OpenWatcher.h"
+#include "PlotMenu.h"
 #include "Protocol.h"
 #include "RunningIcon.h"
 #include "SaveDialogs.h"
@@ -784,24 +785,6 @@ void TestScopeWidget::waveformMeasurements() {
     QTEST(bench.labelText("RMS:"), "rms");
 }
 
-// Opens the plot's menu on the shown window and picks an entry; the entries come back.
-QStringList chooseFromPlotMenu(ScopeBench& bench, const QString& entry) {
-    bench.scope->show();
-    if (!QTest::qWaitForWindowExposed(bench.scope.get())) {
-        return {};
-    }
-    ExtendedPlot* plot = bench.plot();
-    QStringList entries;
-    const OpenWatcher watcher = OpenWatcher::onPopup([&entries, entry](QMenu* menu) {
-        entries = menuEntries(menu);
-        clickMenuEntry(menu, entry);
-    });
-    const QPoint centre = plot->rect().center();
-    QTest::mousePress(plot, Qt::RightButton, Qt::NoModifier, centre);
-    QTest::mouseRelease(plot, Qt::RightButton, Qt::NoModifier, centre);
-    return entries;
-}
-
 // Both channels with the time axis of the plot, measured volts without the stacking offset.
 void TestScopeWidget::storeAllChannels() {
     ScopeBench bench;
@@ -812,7 +795,7 @@ void TestScopeWidget::storeAllChannels() {
     SeenFileDialog seen;
     const OpenWatcher dialog = answerFileDialog(path, QString(), &seen);
 
-    const QStringList entries = chooseFromPlotMenu(bench, "Store all channels…");
+    const QStringList entries = chooseFromPlotMenu(bench.plot(), "Store all channels…");
 
     QTRY_VERIFY_WITH_TIMEOUT(dialog.acted(), 10000);
     QCOMPARE(entries.mid(8), (QStringList{QString(), "Save image…", "Store all channels…"}));
@@ -837,7 +820,7 @@ void TestScopeWidget::storeAllChannelsFailureIsReported() {
     ShownWarning warning;
     const OpenWatcher box = recordWarning(warning);
 
-    chooseFromPlotMenu(bench, "Store all channels…");
+    chooseFromPlotMenu(bench.plot(), "Store all channels…");
     QTRY_VERIFY_WITH_TIMEOUT(box.acted(), 10000);
 
     QCOMPARE(warning.icon, QMessageBox::Warning);

@@ -171,6 +171,17 @@ void MultiRecordWidget::computeNoise() {
     }
 }
 
+// Every channel in channel order, hidden ones too: hiding is a matter of the view.
+QVector<RecordTable::Column> MultiRecordWidget::recordedColumns() const {
+    QList<int> indices = channels.keys();
+    std::sort(indices.begin(), indices.end());
+    QVector<RecordTable::Column> columns;
+    for (int index : qAsConst(indices)) {
+        columns.append({channelName(index), &channels.value(index)->getSeries()});
+    }
+    return columns;
+}
+
 bool MultiRecordWidget::fixedMode() const {
     return channelCount > 0;
 }
@@ -180,12 +191,16 @@ bool MultiRecordWidget::offsetShown() const {
 }
 
 MultiRecordWidgetChannel* MultiRecordWidget::createChannel(int index) {
-    auto* channel = new MultiRecordWidgetChannel(this, plot, index, !hiddenByUser(index),
-                                                 tr("Channel %1").arg(index));
+    auto* channel =
+        new MultiRecordWidgetChannel(this, plot, index, !hiddenByUser(index), channelName(index));
     channels.insert(index, channel);
     channelsMenu->addAction(channel->getVisibleAction());
     singleChannelMenu->addAction(channel->getShowOnlyAction());
     return channel;
+}
+
+QString MultiRecordWidget::channelName(int index) {
+    return tr("Channel %1").arg(index);
 }
 
 bool MultiRecordWidget::hiddenByUser(int index) const {

@@ -37,6 +37,8 @@ private slots:
     void computeNoise() override;
 
 private:
+    QVector<RecordTable::Column> recordedColumns() const override;
+    static QString channelName(int index);
     bool fixedMode() const;
     bool offsetShown() const;
     MultiRecordWidgetChannel* createChannel(int index);

@@ -14,7 +14,7 @@ constexpr double ClearedTimeSpan = 100.0;
 } // namespace
 
 RecordWidget::RecordWidget(QString title, QString yLabel, bool closeOnlyHides, double timeWindow)
-    : Recorder(closeOnlyHides, timeWindow) {
+    : Recorder(closeOnlyHides, timeWindow), valueName(yLabel) {
     // Added before the set-up, so that the set-up gives it the point markers.
     plot->addGraph();
     setUpPlot(title, yLabel);
@@ -55,6 +55,11 @@ void RecordWidget::clearRecord() {
     time = 0.0;
     minValue = InitialMinValue;
     maxValue = InitialMaxValue;
+}
+
+// The one series, named after the value axis.
+QVector<RecordTable::Column> RecordWidget::recordedColumns() const {
+    return {{valueName, &series}};
 }
 
 void RecordWidget::computeNoise() {

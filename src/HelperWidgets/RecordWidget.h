@@ -22,6 +22,9 @@ private slots:
     void computeNoise() override;
 
 private:
+    QVector<RecordTable::Column> recordedColumns() const override;
+
+    const QString valueName;
     RecordSeries series;
     double time = 0.0;
     double minValue = InitialMinValue;

@@ -1,6 +1,7 @@
 #include "Recorder.h"
 
 #include "ButtonShortcut.h"
+#include "CsvWriter.h"
 #include "ExtendedPlot.h"
 
 #include <QCloseEvent>
@@ -35,6 +36,8 @@ void Recorder::setUpPlot(const QString& title, const QString& yLabel) {
     plot->xCursorFormat = QStringLiteral("%{x'} %{u}s");
     plot->xSpaceFormat = QStringLiteral("f = %{f'} %{uf}Hz\nΔt = %{x'} %{u}s");
     plot->setShowPoints(true);
+    plot->enableStoreAllChannels(
+        [this, title](CsvWriter& csv) { RecordTable::write(title, recordedColumns(), csv); });
 }
 
 void Recorder::buildPanel() {

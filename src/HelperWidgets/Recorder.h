@@ -1,7 +1,10 @@
 #ifndef RECORDER_H
 #define RECORDER_H
 
+#include "RecordTable.h"
+
 #include <QString>
+#include <QVector>
 #include <QWidget>
 
 class ExtendedPlot;
@@ -12,7 +15,8 @@ class QShowEvent;
 // What the recorder windows share: a strip chart in seconds beside a panel of "Start", "Stop",
 // "Clear", the noise label and "Compute noise". Values are taken only between "Start" and
 // "Stop"; a hidden recorder goes on recording but draws only once shown; a close request may
-// only hide the window.
+// only hide the window. The plot's menu offers "Store all channels…", every recorded series
+// beside its times in a CSV file.
 class Recorder : public QWidget {
     Q_OBJECT
 protected:
@@ -24,6 +28,8 @@ protected:
     // Lays out the plot beside the panel and connects the panel's buttons.
     void buildPanel();
     void replotIfShown();
+    // The recorded series for "Store all channels…", in the order of the file's columns.
+    virtual QVector<RecordTable::Column> recordedColumns() const = 0;
     bool isRecording() const;
 
     void showEvent(QShowEvent* event) override;
