@@ -35,7 +35,7 @@ private:
         void operator()(void* array) const { fftw_free(array); }
     };
     struct PlanRelease {
-        void operator()(fftw_plan plan) const { fftw_destroy_plan(plan); }
+        void operator()(fftw_plan released) const { fftw_destroy_plan(released); }
     };
     using RealArray = std::unique_ptr<double[], ArrayRelease>;
     using ComplexArray = std::unique_ptr<fftw_complex[], ArrayRelease>;
