@@ -9,14 +9,12 @@
 #include "PseudoTerminal.h"
 #include "SerialPortSource.h"
 #include "ShortcutKeys.h"
-#include "StatusWidget.h"
+#include "StatusPanel.h"
 #include "StdoutCapture.h"
 #include "TestStep.h"
 #include "WireFrames.h"
 
 #include <QAction>
-#include <QLabel>
-#include <QLayout>
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
@@ -98,15 +96,6 @@ void press(QAbstractButton* button) {
     QVERIFY(button);
     QTest::mousePress(button, Qt::LeftButton);
     QTest::mouseRelease(button, Qt::LeftButton);
-}
-
-QStringList labelTextsInLayoutOrder(const QWidget* panel) {
-    QStringList texts;
-    for (int i = 0; i < panel->layout()->count(); ++i) {
-        if (const auto* label = qobject_cast<QLabel*>(panel->layout()->itemAt(i)->widget()))
-            texts.append(label->text());
-    }
-    return texts;
 }
 
 // The about or help window showing the page at url.
@@ -231,7 +220,7 @@ QStringList ApplicationTest::systemPortsAndSimulatedBoard() const {
 }
 
 QStringList ApplicationTest::statusTexts() const {
-    return labelTextsInLayoutOrder(window->findChild<StatusWidget*>());
+    return statusPanelTexts(window.get());
 }
 
 QStringList ApplicationTest::enabledInstruments() const {

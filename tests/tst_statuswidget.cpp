@@ -1,23 +1,13 @@
 #include "DeviceDescription.h"
+#include "StatusPanel.h"
 #include "StatusWidget.h"
 
-#include <QLabel>
-#include <QLayout>
 #include <QtTest>
 
 namespace {
 
 const QStringList DisconnectedTexts = {"Device not connected", "Device: unknown",
                                        "Configuration: default"};
-
-QStringList labelTextsInLayoutOrder(const QWidget& panel) {
-    QStringList texts;
-    for (int i = 0; i < panel.layout()->count(); ++i) {
-        if (const auto* label = qobject_cast<QLabel*>(panel.layout()->itemAt(i)->widget()))
-            texts.append(label->text());
-    }
-    return texts;
-}
 
 } // namespace
 
@@ -37,7 +27,7 @@ void StatusWidgetTest::startsDisconnected() {
     DeviceDescription description;
     description.targetName = "stm32f042k6";
     const StatusWidget panel(&description);
-    QCOMPARE(labelTextsInLayoutOrder(panel), DisconnectedTexts);
+    QCOMPARE(labelTextsInLayoutOrder(&panel), DisconnectedTexts);
 }
 
 void StatusWidgetTest::showsDescription_data() {
@@ -70,7 +60,7 @@ void StatusWidgetTest::showsDescription() {
     description.configurationName = configuration;
     emit description.valuesChanged();
     // The connection line follows the port, not the description.
-    QCOMPARE(labelTextsInLayoutOrder(panel),
+    QCOMPARE(labelTextsInLayoutOrder(&panel),
              QStringList({"Device not connected", targetText, configurationText}));
 }
 
@@ -81,7 +71,7 @@ void StatusWidgetTest::connectingKeepsNamesUntilAnswered() {
     description.configurationName = "pwm";
     emit description.valuesChanged();
     panel.deviceConnected();
-    QCOMPARE(labelTextsInLayoutOrder(panel),
+    QCOMPARE(labelTextsInLayoutOrder(&panel),
              QStringList({"Device connected", "Device: stm32f042f6", "Configuration: pwm"}));
 }
 
@@ -93,7 +83,7 @@ void StatusWidgetTest::disconnectingForgetsNames() {
     description.configurationName = "pwm";
     emit description.valuesChanged();
     panel.deviceDisconnected();
-    QCOMPARE(labelTextsInLayoutOrder(panel), DisconnectedTexts);
+    QCOMPARE(labelTextsInLayoutOrder(&panel), DisconnectedTexts);
 }
 
 void StatusWidgetTest::silentPortIsNamedUntilABoardAnswers() {
@@ -101,14 +91,14 @@ void StatusWidgetTest::silentPortIsNamedUntilABoardAnswers() {
     StatusWidget panel(&description);
     panel.deviceConnected();
     panel.deviceNotAnswering("ttyS0");
-    QCOMPARE(labelTextsInLayoutOrder(panel),
+    QCOMPARE(labelTextsInLayoutOrder(&panel),
              QStringList({"No answer from the board on ttyS0", "Device: unknown",
                           "Configuration: default"}));
     panel.deviceConnected();
-    QCOMPARE(labelTextsInLayoutOrder(panel).first(), QString("Device connected"));
+    QCOMPARE(labelTextsInLayoutOrder(&panel).first(), QString("Device connected"));
     panel.deviceNotAnswering("/dev/ttyACM0");
     panel.deviceDisconnected();
-    QCOMPARE(labelTextsInLayoutOrder(panel), DisconnectedTexts);
+    QCOMPARE(labelTextsInLayoutOrder(&panel), DisconnectedTexts);
 }
 
 QTEST_MAIN(StatusWidgetTest)

@@ -20,6 +20,14 @@ void BoardProgram::start() {
     QVERIFY(!path.isEmpty());
 }
 
+void BoardProgram::kill() {
+    if (program.state() == QProcess::NotRunning) {
+        return;
+    }
+    program.kill();
+    program.waitForFinished(ProgramStartMs);
+}
+
 void BoardProgram::stop() {
     if (program.state() == QProcess::NotRunning) {
         return;

@@ -15,8 +15,11 @@ public:
     // Starts the program and reads the path of its terminal; fails the calling test otherwise
     // (wrap the call in STEP).
     void start();
-    // Ends the program, if it runs.
+    // Ends the program, if it runs: it stops serving and closes its terminal, which hangs up the
+    // line.
     void stop();
+    // Kills the program at once, as a board that loses its power.
+    void kill();
     QString portPath() const { return path; }
 
 private:

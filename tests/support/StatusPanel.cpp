@@ -1,0 +1,20 @@
+#include "StatusPanel.h"
+
+#include "StatusWidget.h"
+
+#include <QLabel>
+#include <QLayout>
+
+QStringList labelTextsInLayoutOrder(const QWidget* panel) {
+    QStringList texts;
+    for (int i = 0; i < panel->layout()->count(); ++i) {
+        if (const auto* label = qobject_cast<QLabel*>(panel->layout()->itemAt(i)->widget()))
+            texts.append(label->text());
+    }
+    return texts;
+}
+
+QStringList statusPanelTexts(const QWidget* mainWindow) {
+    const auto* panel = mainWindow->findChild<StatusWidget*>();
+    return panel ? labelTextsInLayoutOrder(panel) : QStringList();
+}
