@@ -2,6 +2,7 @@
 #include "ButtonShortcut.h"
 #include "DataConverter.h"
 #include "DebugLog.h"
+#include "HelpView.h"
 #include "HelpWindow.h"
 #include "MessageBoxCatcher.h"
 #include "PortSelection.h"
@@ -154,6 +155,7 @@ private slots:
     void lostBoardReleasesPortAndStaysIdle();
     void menuShowsAboutAndHelpWindows_data();
     void menuShowsAboutAndHelpWindows();
+    void targetHelpFollowsTheBoard_data();
     void targetHelpFollowsTheBoard();
     // Runs the application's event loop: kept last so that nothing runs after a quit.
     void quitLeavesEventLoopAndReleasesPort_data();
@@ -740,7 +742,15 @@ void ApplicationTest::menuShowsAboutAndHelpWindows() {
     QVERIFY(shown->isVisible());
 }
 
+void ApplicationTest::targetHelpFollowsTheBoard_data() {
+    QTest::addColumn<QString>("target");
+    for (const char* target : {"stm32f042f6", "stm32f042k6", "stm32f303k8_nucleo",
+                               "stm32f303re_nucleo", "stm32l072kz", "simulated_board"})
+        QTest::newRow(target) << target;
+}
+
 void ApplicationTest::targetHelpFollowsTheBoard() {
+    QFETCH(QString, target);
     QWidget* targetHelp = pageWindow("qrc:/help/help_targets.html");
     QVERIFY(targetHelp);
     STEP(triggerAction("&Target help"));
@@ -748,9 +758,10 @@ void ApplicationTest::targetHelpFollowsTheBoard() {
     QCOMPARE(scroll->value(), 0);
 
     STEP(connectBoard(*board));
-    STEP(answerIdentification(*board, "stm32l072kz", "", 0x02));
+    STEP(answerIdentification(*board, target.toUtf8(), "", 0x02));
     QTRY_COMPARE(enabledInstruments(), QStringList{"Oscilloscope"});
     QVERIFY(scroll->value() > 0);
+    QVERIFY(showsSection(*targetHelp, target));
     const int boardSection = scroll->value();
 
     STEP(connectBoard(*board));

@@ -1,7 +1,9 @@
 #include "AboutWindow.h"
+#include "HelpView.h"
 #include "HelpWindow.h"
 
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
@@ -25,6 +27,8 @@ void pressClose(QWidget& window) {
 struct Links {
     QStringList anchors;
     QStringList inPageTargets;
+    // Resource paths of the images, resolved against the page's own folder as the browser does.
+    QStringList images;
 };
 
 Links linksOf(const QString& resource) {
@@ -39,6 +43,10 @@ Links linksOf(const QString& resource) {
             links.anchors += format.anchorNames();
             if (format.anchorHref().startsWith('#'))
                 links.inPageTargets.append(format.anchorHref().mid(1));
+            if (format.isImageFormat()) {
+                const QUrl image = QUrl("qrc" + resource).resolved(format.toImageFormat().name());
+                links.images.append(':' + image.path());
+            }
         }
     }
     return links;
@@ -52,6 +60,10 @@ class HelpWindowsTest : public QObject {
 private slots:
     void aboutShowsVersionAndHidesOnClose();
     void helpContentsLinksLeadToSections();
+    void pageImagesLoad_data();
+    void pageImagesLoad();
+    void userHelpShowsEveryScreenshot_data();
+    void userHelpShowsEveryScreenshot();
     void targetPageHasSectionForEveryTarget_data();
     void targetPageHasSectionForEveryTarget();
     void unknownAnchorLeavesView();
@@ -77,6 +89,34 @@ void HelpWindowsTest::helpContentsLinksLeadToSections() {
         QVERIFY2(links.anchors.contains(target), qPrintable(target));
 }
 
+void HelpWindowsTest::pageImagesLoad_data() {
+    QTest::addColumn<QString>("image");
+    for (const char* page : {":/about.html", ":/help/help.html", ":/help/help_targets.html"}) {
+        for (const QString& image : linksOf(page).images)
+            QTest::newRow(qPrintable(page + QString(" ") + image)) << image;
+    }
+}
+
+void HelpWindowsTest::pageImagesLoad() {
+    QFETCH(QString, image);
+    QImage picture;
+    QVERIFY2(picture.load(image), qPrintable(image));
+    QVERIFY(!picture.isNull());
+}
+
+void HelpWindowsTest::userHelpShowsEveryScreenshot_data() {
+    QTest::addColumn<QString>("screenshot");
+    for (const char* name :
+         {"app_intro", "osc_app", "spec_app", "dca_app", "generator_app", "pwm_app", "record_app"})
+        QTest::newRow(name) << QString(":/help/img/%1.png").arg(name);
+}
+
+void HelpWindowsTest::userHelpShowsEveryScreenshot() {
+    QFETCH(QString, screenshot);
+    const QStringList images = linksOf(":/help/help.html").images;
+    QVERIFY2(images.contains(screenshot), qPrintable(images.join('|')));
+}
+
 void HelpWindowsTest::targetPageHasSectionForEveryTarget_data() {
     QTest::addColumn<QString>("target");
     for (const char* target : {"stm32f042f6", "stm32f042k6", "stm32f303k8_nucleo",
@@ -90,11 +130,7 @@ void HelpWindowsTest::targetPageHasSectionForEveryTarget() {
     help.show();
     help.setAnchor(target);
     QTRY_VERIFY(verticalScroll(help)->value() > 0);
-    const auto* browser = help.findChild<QTextBrowser*>();
-    const QString topLine = browser->cursorForPosition(QPoint(4, 4)).block().text();
-    // The last sections may not reach the top when the page ends below them.
-    if (verticalScroll(help)->value() < verticalScroll(help)->maximum())
-        QCOMPARE(topLine, target);
+    QVERIFY(showsSection(help, target));
 }
 
 void HelpWindowsTest::unknownAnchorLeavesView() {
