@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QRubberBand>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -155,6 +156,7 @@ private slots:
     void setDataSetWithoutStreams();
     void setDataSetGivesNewGraphsMarkers();
     void thousandsOfGraphsCostLinearTime();
+    void requestedRedrawsFollowTheScreensFrames();
 };
 
 void ExtendedPlotTest::contextMenuEntries() {
@@ -550,6 +552,29 @@ void ExtendedPlotTest::thousandsOfGraphsCostLinearTime() {
         QCOMPARE(plot.graphCount(), GraphCount);
     }
     QVERIFY2(clock.elapsed() < LinearBoundMs, qPrintable(QString::number(clock.elapsed())));
+}
+
+// Requests faster than the screen shows frames are drawn together, and no two drawings fall
+// into one frame.
+void ExtendedPlotTest::requestedRedrawsFollowTheScreensFrames() {
+    ExtendedPlot plot;
+    QElapsedTimer clock;
+    clock.start();
+    QVector<qint64> drawingStarts;
+    connect(&plot, &QCustomPlot::beforeReplot, [&] { drawingStarts.append(clock.elapsed()); });
+    const int frameMs = int(1000.0 / plot.screen()->refreshRate());
+
+    for (int request = 0; request < 10; ++request)
+        plot.replotAtNextFrame();
+    QVERIFY(drawingStarts.isEmpty());
+    QTRY_COMPARE(drawingStarts.size(), 1);
+
+    plot.replotAtNextFrame();
+    plot.replotAtNextFrame();
+    QTRY_COMPARE(drawingStarts.size(), 2);
+    // A millisecond's leeway for the clocks' granularity.
+    QVERIFY2(drawingStarts[1] - drawingStarts[0] >= frameMs - 1,
+             qPrintable(QString("%1 ms apart").arg(drawingStarts[1] - drawingStarts[0])));
 }
 
 QTEST_MAIN(ExtendedPlotTest)

@@ -54,6 +54,40 @@ QVector<int> sineCodes() {
     return codes;
 }
 
+// Captures told apart by their level: the codes 256, 512, 768 and so on.
+QByteArray levelCapture(int index) {
+    return analogCapture({constantCodes(256 * (index + 1), 16)});
+}
+
+double levelVolts(int index) {
+    return 256 * (index + 1) * 3.3 / 4096;
+}
+
+// Volts as they come through the converter and single precision.
+bool sameVolts(double a, double b) {
+    return qAbs(a - b) < 1e-5;
+}
+
+// What a plot showed each time it was drawn: the points of its first graph and the value of the
+// last one.
+class DrawnFrames : public QObject {
+public:
+    struct Frame {
+        int points;
+        double lastValue;
+    };
+
+    explicit DrawnFrames(QCustomPlot* plot) {
+        connect(plot, &QCustomPlot::afterReplot, this, [this, plot] {
+            const QCPGraph* graph = plot->graph(0);
+            const int points = graph->dataCount();
+            frames.append({points, points > 0 ? (graph->data()->constEnd() - 1)->value : 0.0});
+        });
+    }
+
+    QVector<Frame> frames;
+};
+
 bool writeFile(const QString& path, const QByteArray& text) {
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size();
@@ -108,6 +142,8 @@ private slots:
     void scriptErrorsAreLoggedAndKeepTheTable();
     void fixedScriptRunsFromTheNextCapture();
     void endlessScriptDoesNotStopCaptures();
+    void capturesFasterThanTheScreenAreAllProcessed();
+    void slowCapturesAreEachDrawn();
 
 private:
     void capture(const QByteArray& payload);
@@ -357,6 +393,78 @@ void TestScopeCompanions::endlessScriptDoesNotStopCaptures() {
     QTRY_COMPARE_WITH_TIMEOUT(log.count("JS Script refreshed"), 1, WaitMs);
     capture(analogCapture({constantCodes(2048, 8)}));
     QCOMPARE(tableRows(results()), QStringList{"calls=1"});
+}
+
+// A burst of captures within one frame of the screen: every capture is measured, recorded and
+// handed to the script, in order, while no plot is drawn before the burst is through; then each
+// plot shows the newest capture.
+void TestScopeCompanions::capturesFasterThanTheScreenAreAllProcessed() {
+    constexpr int Burst = 12;
+    auto* recorder = windowTitled<RecordWidget>("Average Voltage");
+    auto* spectrum = windowTitled<SpectralAnalysisWidget>("Oscilloscope Spectrum");
+    scope->show();
+    QVERIFY(WidgetFinder::press(scope.get(), "Show recording"));
+    QVERIFY(WidgetFinder::press(scope.get(), "Show spectrum"));
+    QVERIFY(WidgetFinder::press(recorder, "Start"));
+    chooseScript("var calls = 0;\n"
+                 "(function (set) { calls += 1; return [{name: 'calls', value: calls}]; })\n");
+    enableScript();
+    QSignalSpy averages(scope.get(), &ScopeWidget::yieldAverageVoltage);
+    auto* scopePlot = scope->findChild<ExtendedPlot*>("plot");
+    auto* recorderPlot = recorder->findChild<ExtendedPlot*>();
+    DrawnFrames scopeDrawn(scopePlot);
+    DrawnFrames recorderDrawn(recorderPlot);
+    DrawnFrames spectrumDrawn(spectrum->findChild<ExtendedPlot*>());
+
+    QByteArray burst;
+    for (int index = 0; index < Burst; ++index)
+        burst += WireFrames::transferFrame(FunctionId::Scope, levelCapture(index));
+    device->feed(burst);
+    protocol->processData();
+
+    QCOMPARE(averages.size(), Burst);
+    const QVector<double> recorded = valuesOf(recorderPlot->graph(0));
+    QCOMPARE(recorded.size(), Burst);
+    for (int index = 0; index < Burst; ++index) {
+        QVERIFY2(sameVolts(averages[index].at(0).toFloat(), levelVolts(index)),
+                 qPrintable(QString("average of capture %1").arg(index)));
+        QVERIFY2(sameVolts(recorded[index], levelVolts(index)),
+                 qPrintable(QString("recorded value of capture %1").arg(index)));
+    }
+    QCOMPARE(tableRows(results()), QStringList{QString("calls=%1").arg(Burst)});
+    // The window holds its last capture at once; only the drawing waits.
+    const double newest = valuesOf(scopePlot->graph(0)).last();
+    QVERIFY(sameVolts(newest, levelVolts(Burst - 1)));
+    QVERIFY(scopeDrawn.frames.isEmpty());
+    QVERIFY(recorderDrawn.frames.isEmpty());
+    QVERIFY(spectrumDrawn.frames.isEmpty());
+
+    QTRY_VERIFY_WITH_TIMEOUT(!scopeDrawn.frames.isEmpty() && !recorderDrawn.frames.isEmpty() &&
+                                 !spectrumDrawn.frames.isEmpty(),
+                             WaitMs);
+    // Laying out the shown windows may draw once more, with the same data.
+    for (const DrawnFrames::Frame& frame : scopeDrawn.frames)
+        QCOMPARE(frame.lastValue, newest);
+    for (const DrawnFrames::Frame& frame : recorderDrawn.frames)
+        QCOMPARE(frame.points, Burst);
+    QVERIFY(scopeDrawn.frames.size() < Burst);
+    QVERIFY(spectrumDrawn.frames.size() < Burst);
+}
+
+// One capture at a time, each waiting for the screen: each one is drawn.
+void TestScopeCompanions::slowCapturesAreEachDrawn() {
+    constexpr int Captures = 3;
+    scope->show();
+    auto* plot = scope->findChild<ExtendedPlot*>("plot");
+    DrawnFrames drawn(plot);
+
+    for (int index = 0; index < Captures; ++index) {
+        capture(levelCapture(index));
+        const double shown = valuesOf(plot->graph(0)).last();
+        QVERIFY(sameVolts(shown, levelVolts(index)));
+        QTRY_VERIFY_WITH_TIMEOUT(!drawn.frames.isEmpty() && drawn.frames.last().lastValue == shown,
+                                 WaitMs);
+    }
 }
 
 QTEST_MAIN(TestScopeCompanions)

@@ -448,7 +448,9 @@ void ScopeWidget::displayData() {
     plot->lazyZoomX(0.0, samples / fs);
     plot->lazyZoomY(0.0, dataSet->length() > 1 ? top : converter->getDestMax());
     drawTriggerLines(samples, fs, top);
-    plot->replot();
+    // The board may send captures faster than the screen shows them: each one is processed in
+    // full, and the screen shows the newest at its next frame.
+    plot->replotAtNextFrame();
 
     showStatistics();
     showSpectrum();

@@ -12,9 +12,12 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QRubberBand>
+#include <QScreen>
 #include <QTextStream>
+#include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <initializer_list>
 #include <utility>
 
@@ -43,6 +46,12 @@ constexpr double NoMarkerSize = 6.0;
 constexpr int LogicLinesPerByte = 8;
 constexpr double LogicHigh = 0.25;
 constexpr double LogicLineSpacing = 0.5;
+
+// Screens that report no refresh rate, or an implausible one, are taken to show this many
+// frames a second.
+constexpr double UsualRefreshRate = 60.0;
+constexpr double LowestRefreshRate = 10.0;
+constexpr double MillisecondsPerSecond = 1000.0;
 
 // A click may wobble by this many pixels either way and still open the menu.
 constexpr int ClickWobble = 2;
@@ -331,7 +340,7 @@ ExtendedPlot::ExtendedPlot(QWidget* parent)
     : QCustomPlot(parent), homeX(xAxis->range()), homeY(yAxis->range()),
       rubberBand(new QRubberBand(QRubberBand::Rectangle, this)),
       contextMenu(new QMenu(tr("Context menu"), this)), extraSeparator(new QAction(this)),
-      saveImageAction(new QAction(tr("Save image…"), this)) {
+      saveImageAction(new QAction(tr("Save image…"), this)), frameTimer(new QTimer(this)) {
     // A child made before its parent is shown would otherwise appear with it.
     rubberBand->hide();
     // No plot shows its legend, and a legend item for every graph makes adding and removing
@@ -345,6 +354,11 @@ ExtendedPlot::ExtendedPlot(QWidget* parent)
     connect(this, &QCustomPlot::mousePress, this, &ExtendedPlot::selectZoomStart);
     connect(this, &QCustomPlot::mouseMove, this, &ExtendedPlot::selectZoomMove);
     connect(this, &QCustomPlot::mouseRelease, this, &ExtendedPlot::selectZoomStop);
+
+    frameTimer->setSingleShot(true);
+    frameTimer->setTimerType(Qt::PreciseTimer);
+    connect(frameTimer, &QTimer::timeout, this, [this] { replot(); });
+    connect(this, &QCustomPlot::beforeReplot, this, &ExtendedPlot::frameStarted);
 }
 
 ExtendedPlot::~ExtendedPlot() {
@@ -766,4 +780,28 @@ bool ExtendedPlot::writeFile(const QString& fileName, const std::function<bool(Q
         return true;
     *error = file.errorString();
     return false;
+}
+
+// The first request after a quiet spell is drawn as soon as the event loop comes round, the
+// next ones one frame after the last drawing.
+void ExtendedPlot::replotAtNextFrame() {
+    if (frameTimer->isActive())
+        return;
+    const qint64 frame = frameMilliseconds();
+    const qint64 waited = sinceFrame.isValid() ? sinceFrame.elapsed() : frame;
+    frameTimer->start(int(qMax<qint64>(0, frame - waited)));
+}
+
+// Whatever asked for it, a drawing is the frame that a waiting request was for.
+void ExtendedPlot::frameStarted() {
+    frameTimer->stop();
+    sinceFrame.start();
+}
+
+// Rounded up, so that no two drawings fall into one frame.
+int ExtendedPlot::frameMilliseconds() const {
+    const QScreen* shownOn = screen();
+    const double reported = shownOn ? shownOn->refreshRate() : 0.0;
+    const double rate = reported >= LowestRefreshRate ? reported : UsualRefreshRate;
+    return int(std::ceil(MillisecondsPerSecond / rate));
 }

@@ -1,6 +1,7 @@
 #ifndef EXTENDEDPLOT_H
 #define EXTENDEDPLOT_H
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QPoint>
 #include <QString>
@@ -14,6 +15,7 @@ class DataSet;
 class QAction;
 class QMenu;
 class QRubberBand;
+class QTimer;
 
 // The plot of every instrument window. On top of QCustomPlot it keeps a home view that follows
 // new data until the user zooms or pans himself (lazy zoom), zooms to a rectangle drawn with the
@@ -78,6 +80,10 @@ public:
     void resetZoom(double x1, double y1, double x2, double y2);
     void resetZoom();
     void setShowPoints(bool show);
+    // Redraws with the next frame of the screen rather than at once: data that arrives faster
+    // than the screen shows frames is drawn once per frame, as it stands then. A replot in the
+    // meantime draws that frame.
+    void replotAtNextFrame();
     // Gives a graph that the owner adds the markers that "Show points" asks for at the moment.
     void applyPointStyle(QCPGraph* graph);
     // One graph per analog stream and eight per digital stream; graphs are reused. No replot.
@@ -144,6 +150,8 @@ private:
                    QString* error);
     void warnNotSaved(const QString& title, const QString& what, const QString& fileName,
                       const QString& error);
+    int frameMilliseconds() const;
+    void frameStarted();
 
     MouseState mouseState = Idle;
     QList<Cursor*> cursors;
@@ -174,6 +182,8 @@ private:
     QAction* saveImageAction;
     QAction* storeAllChannelsAction = nullptr;
     std::function<void(CsvWriter&)> channelTable;
+    QTimer* frameTimer;
+    QElapsedTimer sinceFrame;
 };
 
 #endif // EXTENDEDPLOT_H

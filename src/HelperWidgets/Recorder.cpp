@@ -68,7 +68,7 @@ void Recorder::buildPanel() {
 
 void Recorder::replotIfShown() {
     if (isVisible()) {
-        plot->replot();
+        plot->replotAtNextFrame();
     }
 }
 

@@ -27,6 +27,7 @@ protected:
     void setUpPlot(const QString& title, const QString& yLabel);
     // Lays out the plot beside the panel and connects the panel's buttons.
     void buildPanel();
+    // A hidden recorder draws when it is shown again; a shown one with the screen's next frame.
     void replotIfShown();
     // The recorded series for "Store all channels…", in the order of the file's columns.
     virtual QVector<RecordTable::Column> recordedColumns() const = 0;

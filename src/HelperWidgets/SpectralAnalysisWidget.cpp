@@ -243,8 +243,9 @@ void SpectralAnalysisWidget::showMainFrequency(int mainIndex, double step) {
                                     .arg(QString::fromLatin1(prefix)));
 }
 
+// A spectrum for every capture, drawn at most once per frame of the screen.
 void SpectralAnalysisWidget::replotIfShown() {
     if (isVisible()) {
-        plot->replot();
+        plot->replotAtNextFrame();
     }
 }
