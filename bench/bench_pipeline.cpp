@@ -1,0 +1,388 @@
+// The whole viewer keeping up with the simulated board. The real main window, offscreen, reads
+// the in-process board at a chosen link speed; the oscilloscope runs four channels × 4096
+// samples at its fastest rate for a fixed number of captures, alone or with its spectrum (65536
+// points) and its recorder shown. Reported per run:
+//   captures_per_s    captures that the oscilloscope processed, per second of wall time
+//   viewer_us         the viewer's CPU time per capture: the process's CPU time without the
+//                     board's own, which is timed where the viewer calls into the board
+//   viewer_core       the viewer's share of one core
+//   board_core        the simulated board's share of one core (it runs in the same process)
+//   scope_redraws_per_s, spectrum_redraws_per_s, recorder_redraws_per_s
+//   waiting_kB_mean, waiting_kB_max
+//                     bytes that had crossed the link and waited in the board when the viewer
+//                     began to read them: a backlog shows as a growing or large figure
+//   lost              captures that the board dropped because its transmit buffer was full
+
+#include "Application.h"
+#include "ExtendedPlot.h"
+#include "FrequencyControl.h"
+#include "LinkSpeed.h"
+#include "PortSource.h"
+#include "RecordWidget.h"
+#include "ScopeWidget.h"
+#include "SimulatedBoard.h"
+#include "SimulatedBoardDevice.h"
+#include "SliderControl.h"
+#include "SpectralAnalysisWidget.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <benchmark/benchmark.h>
+
+#include <ctime>
+#include <functional>
+#include <limits>
+#include <memory>
+
+namespace {
+
+constexpr int Channels = 4;
+constexpr int Samples = 4096;
+// The highest rate that the control takes; the board makes the nearest that its converters
+// reach, a whole division of its clock.
+const QString FastestRate = QStringLiteral("5000000");
+// Rates the board reports when it runs that fast.
+constexpr float MegaSamples = 1e6f;
+const QString TriggerSine = QStringLiteral("100000");
+const QString LargestSpectrum = QStringLiteral("65536");
+const QString BoardEntry = QStringLiteral("Measured simulated board");
+constexpr int SetupTimeoutMs = 30000;
+// Captures let through before measuring, so that every window has drawn and sized itself.
+constexpr int WarmUpCaptures = 20;
+constexpr double MicrosecondsPerSecond = 1e6;
+constexpr double BytesPerKilobyte = 1000.0;
+
+double cpuSeconds(clockid_t clock) {
+    timespec now{};
+    clock_gettime(clock, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+double threadSeconds() {
+    return cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+}
+
+double processSeconds() {
+    return cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+}
+
+// The in-process board. The board computes its samples and runs its link when it is asked what
+// it has or is read from; those calls are timed, so that its work can be told from the viewer's.
+class MeasuredBoard : public SimulatedBoardDevice {
+public:
+    explicit MeasuredBoard(LinkSpeed linkSpeed) : SimulatedBoardDevice(linkSpeed) {}
+
+    qint64 bytesAvailable() const override {
+        const double start = threadSeconds();
+        const qint64 available = SimulatedBoardDevice::bytesAvailable();
+        boardTime += threadSeconds() - start;
+        return available;
+    }
+    double boardSeconds() const { return boardTime; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override {
+        const double start = threadSeconds();
+        const qint64 count = SimulatedBoardDevice::readData(data, maxSize);
+        boardTime += threadSeconds() - start;
+        return count;
+    }
+    qint64 writeData(const char* data, qint64 maxSize) override {
+        const double start = threadSeconds();
+        const qint64 count = SimulatedBoardDevice::writeData(data, maxSize);
+        boardTime += threadSeconds() - start;
+        return count;
+    }
+
+private:
+    mutable double boardTime = 0.0;
+};
+
+// Offers the measured board in the main window's port list and notes, each time the board
+// announces bytes, how many were waiting before the viewer read any.
+class MeasuredBoardSource : public PortSource {
+public:
+    explicit MeasuredBoardSource(LinkSpeed linkSpeed) : speed(linkSpeed) {}
+
+    QStringList portNames() const override { return {BoardEntry}; }
+    PortOpening open(const QString&) override {
+        PortOpening opening;
+        auto device = std::make_unique<MeasuredBoard>(speed);
+        if (!device->open(QIODevice::ReadWrite)) {
+            opening.errorString = device->errorString();
+            return opening;
+        }
+        board = device.get();
+        // Connected before the main window's own reader, so it runs first.
+        connect(board, &QIODevice::readyRead, this, [this] {
+            const qint64 waiting = board->bytesAvailable();
+            waitingSum += double(waiting);
+            waitingMost = qMax(waitingMost, waiting);
+            ++reads;
+        });
+        opening.device = std::move(device);
+        return opening;
+    }
+
+    void restartCounts() {
+        waitingSum = 0.0;
+        waitingMost = 0;
+        reads = 0;
+    }
+
+    MeasuredBoard* board = nullptr;
+    double waitingSum = 0.0;
+    qint64 waitingMost = 0;
+    qint64 reads = 0;
+
+private:
+    LinkSpeed speed;
+};
+
+// The viewer's settings go to a folder of the run's own, not to the user's.
+void isolateSettings(const QTemporaryDir& folder) {
+    QStandardPaths::setTestModeEnabled(true);
+    for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat}) {
+        QSettings::setPath(format, QSettings::UserScope, folder.filePath("user"));
+        QSettings::setPath(format, QSettings::SystemScope, folder.filePath("system"));
+    }
+}
+
+bool waitUntil(const std::function<bool()>& done, int timeoutMs) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+template <typename T> T* childWithText(const QObject* parent, const QString& text) {
+    const auto children = parent->findChildren<T*>();
+    for (T* child : children) {
+        if (child->text() == text)
+            return child;
+    }
+    return nullptr;
+}
+
+// Both recorders share their title: the class tells them apart.
+template <typename T> T* windowTitled(const QString& title) {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        auto* found = qobject_cast<T*>(window);
+        if (found && window->windowTitle() == title)
+            return found;
+    }
+    return nullptr;
+}
+
+// Buttons act on the press, as the user's mouse does.
+void press(QPushButton* button) {
+    QTest::mousePress(button, Qt::LeftButton);
+    QTest::mouseRelease(button, Qt::LeftButton);
+}
+
+void typeValue(QWidget* control, const QString& text) {
+    auto* field = control->findChild<QLineEdit*>();
+    field->setText(text);
+    QTest::keyClick(field, Qt::Key_Return);
+}
+
+struct Scenario {
+    LinkSpeed speed;
+    bool companions;
+    int captures;
+};
+
+class Pipeline {
+public:
+    explicit Pipeline(const Scenario& chosen) : scenario(chosen) {
+        auto measured = std::make_unique<MeasuredBoardSource>(scenario.speed);
+        source = measured.get();
+        window.addPortSource(std::move(measured));
+        window.show();
+    }
+
+    // Connects, opens the oscilloscope at four channels × 4096 samples at the fastest rate, shows
+    // the companions if asked and starts; false with the reason when a step does not happen.
+    bool start(std::string* failure) {
+        auto* ports = window.findChild<QListWidget*>();
+        const auto entries = ports->findItems(BoardEntry, Qt::MatchExactly);
+        if (entries.isEmpty())
+            return fail(failure, "the board is not listed");
+        ports->setCurrentItem(entries.first());
+        press(childWithText<QPushButton>(&window, "Connect"));
+        QPushButton* open = childWithText<QPushButton>(&window, "Oscilloscope");
+        if (!waitUntil([open] { return open->isEnabled(); }, SetupTimeoutMs))
+            return fail(failure, "the board was not identified");
+        if (!setGeneratorFrequency(failure))
+            return false;
+        press(open);
+        scope = windowTitled<ScopeWidget>("Oscilloscope");
+        if (!scope)
+            return fail(failure, "no oscilloscope window");
+        for (int channel = 2; channel <= Channels; ++channel) {
+            auto* box = childWithText<QCheckBox>(scope, QStringLiteral("Channel %1").arg(channel));
+            if (!box)
+                return fail(failure, "a channel box is missing");
+            box->click();
+        }
+        typeValue(scope->findChild<SliderControl*>("bufferSlider"), QString::number(Samples));
+        auto* rate = scope->findChild<FrequencyControl*>("sampleRateControl");
+        typeValue(rate, FastestRate);
+        if (!waitUntil([rate] { return rate->getValue() > MegaSamples; }, SetupTimeoutMs))
+            return fail(failure, "the board did not report its rate");
+        if (scenario.companions && !showCompanions(failure))
+            return false;
+        plot = scope->findChild<ExtendedPlot*>("plot");
+        QObject::connect(scope, &ScopeWidget::yieldAverageVoltage, [this] { ++captures; });
+        press(childWithText<QPushButton>(scope, "Start"));
+        if (!waitUntil([this] { return captures >= WarmUpCaptures; }, SetupTimeoutMs))
+            return fail(failure, "no captures arrive");
+        return true;
+    }
+
+    // Runs the scenario's number of captures and reports what it took.
+    void measure(benchmark::State& state) {
+        countRedraws(plot, &scopeRedraws);
+        if (scenario.companions) {
+            countRedraws(spectrum->findChild<ExtendedPlot*>(), &spectrumRedraws);
+            countRedraws(recorder->findChild<ExtendedPlot*>(), &recorderRedraws);
+        }
+        const SimulatedBoard& board = source->board->simulatedBoard();
+        const quint64 lostBefore = board.lostCaptures();
+        const int capturesBefore = captures;
+        const double boardBefore = source->board->boardSeconds();
+        source->restartCounts();
+        QElapsedTimer wall;
+        wall.start();
+        const double cpuBefore = processSeconds();
+
+        waitUntil([&] { return captures - capturesBefore >= scenario.captures; },
+                  std::numeric_limits<int>::max());
+
+        const double cpu = processSeconds() - cpuBefore;
+        const double seconds = wall.nsecsElapsed() * 1e-9;
+        state.SetIterationTime(seconds);
+        const double boardCpu = source->board->boardSeconds() - boardBefore;
+        const double viewerCpu = cpu - boardCpu;
+        const int processed = captures - capturesBefore;
+        state.counters["captures_per_s"] = processed / seconds;
+        state.counters["viewer_us"] = viewerCpu / processed * MicrosecondsPerSecond;
+        state.counters["viewer_core"] = viewerCpu / seconds;
+        state.counters["board_core"] = boardCpu / seconds;
+        state.counters["scope_redraws_per_s"] = scopeRedraws / seconds;
+        state.counters["spectrum_redraws_per_s"] = spectrumRedraws / seconds;
+        state.counters["recorder_redraws_per_s"] = recorderRedraws / seconds;
+        state.counters["waiting_kB_mean"] =
+            source->reads > 0 ? source->waitingSum / source->reads / BytesPerKilobyte : 0.0;
+        state.counters["waiting_kB_max"] = source->waitingMost / BytesPerKilobyte;
+        state.counters["lost"] = double(board.lostCaptures() - lostBefore);
+        press(childWithText<QPushButton>(scope, "Stop"));
+    }
+
+private:
+    static bool fail(std::string* failure, const char* reason) {
+        *failure = reason;
+        return false;
+    }
+
+    // The board wires the generator to channel 1, on which the oscilloscope triggers: a fast
+    // sine lets a capture start as soon as the link has carried the last one.
+    bool setGeneratorFrequency(std::string* failure) {
+        press(childWithText<QPushButton>(&window, "Generator"));
+        auto* generator = windowTitled<QWidget>("Generator");
+        if (!generator)
+            return fail(failure, "no generator window");
+        typeValue(generator->findChild<FrequencyControl*>("frequencyControl"), TriggerSine);
+        press(childWithText<QPushButton>(generator, "Start"));
+        generator->hide();
+        return true;
+    }
+
+    bool showCompanions(std::string* failure) {
+        press(childWithText<QPushButton>(scope, "Show spectrum"));
+        spectrum = windowTitled<SpectralAnalysisWidget>("Oscilloscope Spectrum");
+        press(childWithText<QPushButton>(scope, "Show recording"));
+        recorder = windowTitled<RecordWidget>("Average Voltage");
+        if (!spectrum || !recorder)
+            return fail(failure, "no spectrum or recorder window");
+        auto* sizes = spectrum->findChild<QComboBox*>();
+        sizes->setCurrentIndex(sizes->findText(LargestSpectrum));
+        press(childWithText<QPushButton>(recorder, "Start"));
+        return true;
+    }
+
+    static void countRedraws(ExtendedPlot* drawn, int* count) {
+        QObject::connect(drawn, &QCustomPlot::afterReplot, [count] { ++*count; });
+    }
+
+    Scenario scenario;
+    Application window;
+    MeasuredBoardSource* source = nullptr;
+    ScopeWidget* scope = nullptr;
+    ExtendedPlot* plot = nullptr;
+    SpectralAnalysisWidget* spectrum = nullptr;
+    RecordWidget* recorder = nullptr;
+    int captures = 0;
+    int scopeRedraws = 0;
+    int spectrumRedraws = 0;
+    int recorderRedraws = 0;
+};
+
+void BM_Pipeline(benchmark::State& state, Scenario scenario) {
+    for (auto _ : state) {
+        Pipeline pipeline(scenario);
+        std::string failure;
+        if (!pipeline.start(&failure)) {
+            state.SkipWithError(failure.c_str());
+            return;
+        }
+        pipeline.measure(state);
+    }
+}
+
+} // namespace
+
+// The goals: at high speed with the spectrum and the recorder shown, every capture processed
+// without a backlog on under half a core; at full speed, the oscilloscope alone on under 3 %.
+BENCHMARK_CAPTURE(BM_Pipeline, high_speed_scope_spectrum_recorder,
+                  Scenario{LinkSpeed::High, true, 3000})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Pipeline, full_speed_scope_alone, Scenario{LinkSpeed::Full, false, 300})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Pipeline, unpaced_scope_spectrum_recorder,
+                  Scenario{LinkSpeed::Unpaced, true, 3000})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir settings;
+    isolateSettings(settings);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
