@@ -1,9 +1,11 @@
 #include "AboutWindow.h"
+#include "ButtonShortcut.h"
 #include "HelpView.h"
 #include "HelpWindow.h"
 
 #include <QFile>
 #include <QImage>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
@@ -64,6 +66,8 @@ private slots:
     void pageImagesLoad();
     void userHelpShowsEveryScreenshot_data();
     void userHelpShowsEveryScreenshot();
+    void userHelpListsEveryShortcut_data();
+    void userHelpListsEveryShortcut();
     void targetPageHasSectionForEveryTarget_data();
     void targetPageHasSectionForEveryTarget();
     void unknownAnchorLeavesView();
@@ -115,6 +119,32 @@ void HelpWindowsTest::userHelpShowsEveryScreenshot() {
     QFETCH(QString, screenshot);
     const QStringList images = linksOf(":/help/help.html").images;
     QVERIFY2(images.contains(screenshot), qPrintable(images.join('|')));
+}
+
+void HelpWindowsTest::userHelpListsEveryShortcut_data() {
+    QTest::addColumn<int>("keys");
+    QTest::newRow("start") << ButtonShortcut::Start;
+    QTest::newRow("stop") << ButtonShortcut::Stop;
+    QTest::newRow("single") << ButtonShortcut::Single;
+    QTest::newRow("reset zoom") << ButtonShortcut::ResetZoom;
+    QTest::newRow("connect") << ButtonShortcut::Connect;
+    QTest::newRow("disconnect") << ButtonShortcut::Disconnect;
+}
+
+// The table of keys names each key as the buttons' tooltips do; a key changed in the program
+// and not in the help leaves its old name behind.
+void HelpWindowsTest::userHelpListsEveryShortcut() {
+    QFETCH(int, keys);
+    QFile page(":/help/help.html");
+    QVERIFY(page.open(QIODevice::ReadOnly));
+    QTextDocument document;
+    document.setHtml(QString::fromUtf8(page.readAll()));
+    QTextBlock block = document.begin();
+    QStringList cells;
+    for (; block.isValid(); block = block.next())
+        cells.append(block.text());
+    const QString name = QKeySequence(keys).toString(QKeySequence::NativeText);
+    QVERIFY2(cells.contains(name), qPrintable(name));
 }
 
 void HelpWindowsTest::targetPageHasSectionForEveryTarget_data() {
