@@ -18,12 +18,14 @@ inline QString describeValues(double actual, double expected) {
         .arg(expected, 0, 'g', 17);
 }
 
+// The message is built only for a mismatch: tests compare millions of values, and formatting
+// each one would cost far more than the comparison.
 #define COMPARE_EXACT(actual, expected)                                                            \
     do {                                                                                           \
         const double actualValue_ = (actual);                                                      \
         const double expectedValue_ = (expected);                                                  \
-        QVERIFY2(sameValue(actualValue_, expectedValue_),                                          \
-                 qPrintable(describeValues(actualValue_, expectedValue_)));                        \
+        if (!sameValue(actualValue_, expectedValue_))                                              \
+            QFAIL(qPrintable(describeValues(actualValue_, expectedValue_)));                       \
     } while (false)
 
 #endif // EXACTCOMPARE_H
