@@ -87,6 +87,21 @@ QByteArray instrumentSettings() {
            commandFrame(Command::Generator::Offset, FunctionId::Generator, 0);
 }
 
+// The next command to the board's device function. A window's setting that goes out on a
+// timer of its own (a slider's delayed value) may come between the identification queries on a
+// slow machine; the board takes it independently, so it is passed over.
+QByteArray nextDeviceCommand(PseudoTerminal& terminal) {
+    constexpr int MostInterleavedCommands = 16;
+    constexpr int FunctionIdAt = Frame::CommandSize - 1;
+    QByteArray frame;
+    for (int i = 0; i < MostInterleavedCommands; ++i) {
+        frame = terminal.read(Frame::CommandSize);
+        if (frame.size() < Frame::CommandSize || frame.at(FunctionIdAt) == FunctionId::Device)
+            break;
+    }
+    return frame;
+}
+
 double processCpuSeconds() {
     timespec now{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
@@ -260,11 +275,11 @@ void ApplicationTest::answerIdentification(PseudoTerminal& terminal, const QByte
                                            const QByteArray& configuration, quint32 capabilities,
                                            quint32 millivolts) {
     QVERIFY(terminal.write(textAnswer(name)));
-    QCOMPARE(terminal.read(Frame::CommandSize), query(Command::Query::SupplyVoltage));
+    QCOMPARE(nextDeviceCommand(terminal), query(Command::Query::SupplyVoltage));
     QVERIFY(terminal.write(numberAnswer(millivolts)));
-    QCOMPARE(terminal.read(Frame::CommandSize), query(Command::Query::ConfigurationName));
+    QCOMPARE(nextDeviceCommand(terminal), query(Command::Query::ConfigurationName));
     QVERIFY(terminal.write(textAnswer(configuration)));
-    QCOMPARE(terminal.read(Frame::CommandSize), query(Command::Query::Capabilities));
+    QCOMPARE(nextDeviceCommand(terminal), query(Command::Query::Capabilities));
     QVERIFY(terminal.write(numberAnswer(capabilities)));
 }
 
