@@ -15,6 +15,7 @@
 #include "PseudoTerminal.h"
 #include "PulseCounterWidget.h"
 #include "ResidentMemory.h"
+#include "SanitizerBuild.h"
 #include "ScopeWidget.h"
 #include "StatusPanel.h"
 #include "StdoutCapture.h"
@@ -49,7 +50,10 @@ constexpr quint32 GarbageSeed = 0x6761726Bu;
 // the processor time of the viewer's thread, so that other programs on a busy machine, which
 // take the processor away from the whole process, do not count.
 constexpr int TickMs = 10;
-constexpr double LongestAwayMs = 100.0;
+// The normal build stays away about a tenth of the bound. Under AddressSanitizer every memory
+// access is checked and drawing runs many times slower (about 300 ms for the longest stay), so
+// the bound there only catches a loop that stalls outright.
+constexpr double LongestAwayMs = SanitizerBuild::AddressSanitizer ? 1000.0 : 100.0;
 // Memory is compared from this point on: the first garbage fills the buffers that later garbage
 // reuses (the largest transfer, capture, plot and spectrum).
 constexpr int WarmUpSeconds = 5;

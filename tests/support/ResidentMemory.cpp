@@ -1,17 +1,10 @@
 #include "ResidentMemory.h"
 
+#include "SanitizerBuild.h"
+
 #include <QFile>
 
 #include <unistd.h>
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KELVRA_ADDRESS_SANITIZER 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define KELVRA_ADDRESS_SANITIZER 1
-#endif
 
 namespace ResidentMemory {
 
@@ -27,11 +20,7 @@ qint64 bytes() {
 }
 
 bool tellsLeaks() {
-#ifdef KELVRA_ADDRESS_SANITIZER
-    return false;
-#else
-    return true;
-#endif
+    return !SanitizerBuild::AddressSanitizer;
 }
 
 } // namespace ResidentMemory
