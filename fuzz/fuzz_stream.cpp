@@ -4,7 +4,9 @@
 // platform. Each input connects afresh, so the parser starts idle, as after "Connect".
 //
 // Input: records; a record's bytes are one chunk as the port delivers it, and an odd kind lets
-// the event loop turn after the chunk (timers, queued calls, painting).
+// the event loop turn after the chunk (timers, queued calls, painting), a few times an input at
+// most: each turn paints six windows, which under the sanitizers would otherwise take an input's
+// time for itself.
 
 #include "Application.h"
 #include "FuzzEnvironment.h"
@@ -19,6 +21,8 @@
 #include <memory>
 
 namespace {
+
+constexpr int MaxTurnsPerInput = 4;
 
 const QStringList InstrumentButtons = {"Oscilloscope", "Generator",  "PWM output",
                                        "PWM input",    "Volt meter", "Pulse counter"};
@@ -81,11 +85,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     viewer().connectPort();
     FuzzRecords input(data, size);
     FuzzRecords::Record record;
+    int turns = 0;
     while (input.next(record)) {
         if (!viewer().deliver(record.toByteArray()))
             break;
-        if (record.kind & 1)
+        if ((record.kind & 1) && turns < MaxTurnsPerInput) {
             FuzzEnvironment::turnEventLoop();
+            ++turns;
+        }
     }
     FuzzEnvironment::turnEventLoop();
     return 0;
