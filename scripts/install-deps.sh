@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing the viewer need, if any is
 # missing. Run as root on Debian 12.
+#
+#     bash scripts/install-deps.sh          # GCC, Qt, QCustomPlot, FFTW and the test tools
+#     bash scripts/install-deps.sh clang    # also clang, its sanitizer and libFuzzer runtimes
+#                                           # and the symbolizer that names their stack frames
 set -euo pipefail
 
 packages=(
@@ -9,6 +13,9 @@ packages=(
     libbenchmark-dev
     xvfb xauth fonts-dejavu-core
 )
+if [ "${1:-}" = clang ]; then
+    packages+=(clang libclang-rt-14-dev llvm)
+fi
 
 missing=()
 for package in "${packages[@]}"; do

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the fuzz targets (clang, libFuzzer, AddressSanitizer,
+# UndefinedBehaviorSanitizer) and runs each for a bounded time on its committed seed corpus.
+# A crash, a leak, an input that takes longer than a second or a sanitizer report fails the run;
+# the input that caused it is printed, to be kept in the target's corpus once mended.
+#
+#     bash scripts/run-fuzz-smoke.sh [seconds per target]    # default 60
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-60}
+runs=200000
+
+bash scripts/configure-sanitized.sh
+cmake --build build-sanitize --target kelvra-fuzz-targets -j"$(nproc)"
+
+export QT_QPA_PLATFORM=offscreen
+# Leaks are checked after every input that allocates more than it frees; what Qt keeps until the
+# process ends is not checked at the exit.
+export ASAN_OPTIONS="leak_check_at_exit=0"
+export LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1"
+
+declare -A max_len=([stream]=70000 [capture]=70000 [identification]=8192 [instruments]=8192)
+failed=()
+for target in stream capture identification instruments; do
+    work=$(mktemp -d)
+    mkdir "$work/new"
+    echo "=== fuzz-$target: ${seconds} s or $runs inputs"
+    # New inputs go to a scratch folder; the committed corpus is only read.
+    if ! build-sanitize/fuzz/fuzz-$target -max_total_time="$seconds" -runs="$runs" -timeout=1 \
+        -rss_limit_mb=2048 -max_len="${max_len[$target]}" -close_fd_mask=1 \
+        -print_final_stats=1 -artifact_prefix="$work/" "$work/new" "fuzz/corpus/$target"; then
+        failed+=("$target")
+        for artifact in "$work"/crash-* "$work"/leak-* "$work"/timeout-* "$work"/oom-*; do
+            [ -e "$artifact" ] || continue
+            echo "--- $(basename "$artifact") (base64):"
+            base64 "$artifact"
+        done
+    fi
+    rm -rf "$work"
+done
+
+if [ ${#failed[@]} -gt 0 ]; then
+    echo "Fuzz targets that failed: ${failed[*]}"
+    exit 1
+fi
+echo "Every fuzz target ran clean"
