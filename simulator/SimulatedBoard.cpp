@@ -41,12 +41,7 @@ constexpr Configuration Configurations[] = {
 };
 constexpr int ConfigurationCount = int(sizeof Configurations / sizeof Configurations[0]);
 
-constexpr int TransferHeaderBytes = 4;
-constexpr int FrameValueOffset = 1;
-constexpr int FrameCodeOffset = 5;
-constexpr int FrameFunctionOffset = 6;
 constexpr int WordBytes = Payload::Voltmeter::WordBytes;
-constexpr quint32 SixteenBits = 0xFFFF;
 
 // The generator's settings in 65535ths of full scale, its fixed voltage in 65536ths, and its
 // frequency as the increment of a 32-bit phase accumulator.
@@ -199,8 +194,8 @@ void SimulatedBoard::takeByte(unsigned char byte, double now) {
     frameFill = 0;
     quint32 value = 0;
     for (int i = 0; i < WordBytes; ++i)
-        value |= quint32(frame[size_t(FrameValueOffset + i)]) << (8 * i);
-    execute(frame[FrameCodeOffset], frame[FrameFunctionOffset], value, now);
+        value |= quint32(frame[size_t(Frame::ValueOffset + i)]) << (8 * i);
+    execute(frame[Frame::CodeOffset], frame[Frame::FunctionOffset], value, now);
 }
 
 void SimulatedBoard::execute(unsigned char code, int function, quint32 value, double now) {
@@ -261,7 +256,7 @@ void SimulatedBoard::executeScope(unsigned char code, quint32 value, double now)
         scope.setTriggerLevel(value, now);
         break;
     case Command::Scope::TriggerPosition:
-        scope.setTriggerPosition(value & SixteenBits, now);
+        scope.setTriggerPosition(value & Frame::Low16Bits, now);
         break;
     case Command::Scope::SampleRate: {
         const quint32 divisor = scope.setSampleRate(frequencyFromCode(value), now);
@@ -276,7 +271,7 @@ void SimulatedBoard::executeScope(unsigned char code, quint32 value, double now)
         scope.setChannels(value, now);
         break;
     case Command::Scope::TriggerChannel:
-        scope.setTriggerChannel(value & SixteenBits, now);
+        scope.setTriggerChannel(value & Frame::Low16Bits, now);
         break;
     case Command::Scope::BufferSize:
         scope.setBufferSize(value, now);
@@ -301,7 +296,7 @@ void SimulatedBoard::executePwm(unsigned char code, quint32 value, double now) {
         break;
     }
     case Command::PWM::DutyCycle:
-        pwm.dutyTenths = qMin(value & SixteenBits, DutyScale);
+        pwm.dutyTenths = qMin(value & Frame::Low16Bits, DutyScale);
         break;
     case Command::PWM::Run:
         pwm.running = value != Command::RunValue::Stop;
@@ -315,7 +310,7 @@ void SimulatedBoard::executePwm(unsigned char code, quint32 value, double now) {
 void SimulatedBoard::executeVoltmeter(unsigned char code, quint32 value, double now) {
     if (code == Command::Voltmeter::Samples) {
         // No reading can average zero samples; the board takes at least one.
-        voltmeterSamples = qMax<quint32>(value & SixteenBits, 1);
+        voltmeterSamples = qMax<quint32>(value & Frame::Low16Bits, 1);
         if (voltmeter.running)
             voltmeter.due = now + voltmeterPeriod();
     } else if (code == Command::Voltmeter::Run) {
@@ -329,10 +324,10 @@ void SimulatedBoard::executeGenerator(unsigned char code, quint32 value, double 
         generator.phaseIncrement = value;
         break;
     case Command::Generator::Amplitude:
-        generator.amplitude = value & SixteenBits;
+        generator.amplitude = value & Frame::Low16Bits;
         break;
     case Command::Generator::Offset:
-        generator.offset = value & SixteenBits;
+        generator.offset = value & Frame::Low16Bits;
         break;
     case Command::Generator::Waveform:
         if (value < BoardSignal::GeneratorShapes)
@@ -343,7 +338,7 @@ void SimulatedBoard::executeGenerator(unsigned char code, quint32 value, double 
         break;
     case Command::Generator::FixedVoltage:
         generator.fixedVoltage = true;
-        generator.fixedCode = value & SixteenBits;
+        generator.fixedCode = value & Frame::Low16Bits;
         break;
     case Command::Generator::FreeVoltage:
         generator.fixedVoltage = false;
@@ -403,19 +398,14 @@ bool SimulatedBoard::offers(int function) const {
 }
 
 void SimulatedBoard::sendCapture(double time) {
-    const int size = scope.payloadSize();
-    unsigned char* frameSpace = link.reserve(TransferHeaderBytes + size, microsecondsOf(time));
-    if (!frameSpace) {
+    unsigned char* payload = reserveTransfer(FunctionId::Scope, scope.payloadSize(), time);
+    if (!payload) {
         // A full transmit buffer loses the capture; acquisition goes on from now.
         ++capturesLost;
         scope.rearm(secondsOf(clock.microseconds()));
         return;
     }
-    frameSpace[0] = Frame::TransferStart;
-    frameSpace[1] = FunctionId::Scope;
-    frameSpace[2] = static_cast<unsigned char>(size & 0xFF);
-    frameSpace[3] = static_cast<unsigned char>(size >> 8);
-    scope.writeCapture(frameSpace + TransferHeaderBytes);
+    scope.writeCapture(payload);
     // The next acquisition starts once this capture has left the board.
     scope.rearm(qMax(time, secondsOf(link.drainedAt(microsecondsOf(time)))));
 }
@@ -467,23 +457,30 @@ void SimulatedBoard::sendCounterReading(double time) {
 
 bool SimulatedBoard::sendTransfer(int channel, const unsigned char* payload, int size,
                                   double time) {
-    unsigned char* space = link.reserve(TransferHeaderBytes + size, microsecondsOf(time));
+    unsigned char* space = reserveTransfer(channel, size, time);
     if (!space)
         return false;
-    space[0] = Frame::TransferStart;
-    space[1] = static_cast<unsigned char>(channel);
-    space[2] = static_cast<unsigned char>(size & 0xFF);
-    space[3] = static_cast<unsigned char>(size >> 8);
-    std::memcpy(space + TransferHeaderBytes, payload, size_t(size));
+    std::memcpy(space, payload, size_t(size));
     return true;
+}
+
+unsigned char* SimulatedBoard::reserveTransfer(int channel, int size, double time) {
+    unsigned char* header = link.reserve(Frame::TransferHeaderSize + size, microsecondsOf(time));
+    if (!header)
+        return nullptr;
+    header[0] = Frame::TransferStart;
+    header[Frame::ChannelOffset] = static_cast<unsigned char>(channel);
+    header[Frame::SizeOffset] = static_cast<unsigned char>(size & 0xFF);
+    header[Frame::SizeOffset + 1] = static_cast<unsigned char>(size >> 8);
+    return header + Frame::TransferHeaderSize;
 }
 
 void SimulatedBoard::sendReply(unsigned char code, int function, quint32 value, double time) {
     unsigned char reply[Frame::CommandSize];
     reply[0] = Frame::ReplyStart;
-    storeWord(reply + FrameValueOffset, value);
-    reply[FrameCodeOffset] = code;
-    reply[FrameFunctionOffset] = static_cast<unsigned char>(function);
+    storeWord(reply + Frame::ValueOffset, value);
+    reply[Frame::CodeOffset] = code;
+    reply[Frame::FunctionOffset] = static_cast<unsigned char>(function);
     link.append(reply, Frame::CommandSize, microsecondsOf(time));
 }
 

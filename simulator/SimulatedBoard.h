@@ -76,6 +76,9 @@ private:
     void sendPwmInputReading(double time);
     void sendCounterReading(double time);
     bool sendTransfer(int channel, const unsigned char* payload, int size, double time);
+    // Queues a transfer frame's header and returns the space for its payload; null when the
+    // frame does not fit and is dropped.
+    unsigned char* reserveTransfer(int channel, int size, double time);
     void sendReply(unsigned char code, int function, quint32 value, double time);
     void sendText(const char* text, double time);
     // Moves a schedule on by one period, or past now when the reading could not be queued.

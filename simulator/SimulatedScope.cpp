@@ -20,7 +20,6 @@ constexpr int DefaultBufferSize = 1024;
 constexpr quint32 PositionScale = 1000;
 constexpr quint32 DefaultPositionTenths = PositionScale / 2;
 constexpr quint32 DefaultLevelCode = BoardHardware::CodeSpan / 2;
-constexpr quint32 LevelCodeMask = 0xFFFF;
 
 // The converters reach about 5 MSa/s; the slowest rate is one sample a second.
 constexpr quint32 MinimumDivisor = 14;
@@ -71,7 +70,7 @@ void SimulatedScope::setRun(quint32 value, double now) {
 }
 
 void SimulatedScope::setTriggerLevel(quint32 code, double now) {
-    levelCode = code & LevelCodeMask;
+    levelCode = code & Frame::Low16Bits;
     restart(now);
 }
 

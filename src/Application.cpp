@@ -43,9 +43,9 @@ constexpr int ReadBufferSize = 1024;
 constexpr int MinimumWidth = 300;
 constexpr int MinimumHeight = 200;
 constexpr int LowestCode = 0;
-constexpr int HighestCode = 4096;
+constexpr int HighestCode = Encoding::Analog::FullScaleCode;
 constexpr float LowestVolts = 0.0f;
-constexpr float HighestVolts = 3.3f;
+constexpr float HighestVolts = static_cast<float>(Encoding::Analog::NominalVolts);
 const char* const ScriptTypesUri = "";
 constexpr int ScriptTypesVersion = 1;
 

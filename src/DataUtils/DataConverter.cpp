@@ -19,7 +19,6 @@ constexpr double FrequencyCodeLimit = 1000000000.0;
 constexpr unsigned int KiloHertzUnit = 0x4000;
 constexpr unsigned int MegaHertzUnit = 0x8000;
 constexpr unsigned int FrequencyValueMask = 0x3FFF;
-constexpr unsigned int SixteenBits = 0xFFFF;
 
 struct UnitPrefix {
     double from;
@@ -70,8 +69,6 @@ bool isPowerOfTwo(int value) {
     return value > 0 && (value & (value - 1)) == 0;
 }
 
-constexpr unsigned int CodeMask = 0xFFFF;
-
 // Codes at the start of frames of exactly sizeof(Word) bytes: each frame is read as one
 // little-endian word, so the loop runs on plain contiguous loads.
 template <typename Word, typename Scale> struct ConvertWords {
@@ -80,7 +77,8 @@ template <typename Word, typename Scale> struct ConvertWords {
         for (int i = 0; i < count; ++i) {
             Word word;
             std::memcpy(&word, data + static_cast<size_t>(i) * sizeof(Word), sizeof(Word));
-            out[i] = static_cast<double>(scale.volts(static_cast<int>(word & CodeMask))) + offset;
+            out[i] = static_cast<double>(scale.volts(static_cast<int>(word & Frame::Low16Bits))) +
+                     offset;
         }
     }
 };
@@ -216,7 +214,7 @@ unsigned short DataConverter::convertSampleRate(float hertz) {
         return 0;
     }
     if (rate < KiloHertzFrom) {
-        return static_cast<unsigned short>(static_cast<unsigned int>(rate) & SixteenBits);
+        return static_cast<unsigned short>(static_cast<unsigned int>(rate) & Frame::Low16Bits);
     }
     if (rate < MegaHertzFrom) {
         return static_cast<unsigned short>(

@@ -96,10 +96,12 @@ void Protocol::setDevice(QIODevice* newDevice) {
 }
 
 void Protocol::command(unsigned char code, int functionId, unsigned int value) {
-    const char frame[Frame::CommandSize] = {char(Frame::ReplyStart),    char(value & 0xFF),
-                                            char((value >> 8) & 0xFF),  char((value >> 16) & 0xFF),
-                                            char((value >> 24) & 0xFF), char(code),
-                                            char(functionId & 0xFF)};
+    char frame[Frame::CommandSize];
+    frame[0] = char(Frame::ReplyStart);
+    for (int i = 0; i < Frame::ValueBytes; ++i)
+        frame[Frame::ValueOffset + i] = char((value >> (8 * i)) & 0xFF);
+    frame[Frame::CodeOffset] = char(code);
+    frame[Frame::FunctionOffset] = char(functionId & 0xFF);
     if (!device)
         return;
     qint64 sent = 0;
@@ -154,8 +156,8 @@ const unsigned char* Protocol::parseIdle(const unsigned char* begin, const unsig
             state = State::TransferChannel;
             return begin + 1;
         }
-        startTransfer(begin[1]);
-        counter = begin[2] | begin[3] << 8;
+        startTransfer(begin[Frame::ChannelOffset]);
+        counter = begin[Frame::SizeOffset] | begin[Frame::SizeOffset + 1] << 8;
         allocatePayload();
         return begin + Frame::TransferHeaderSize;
     }
@@ -166,9 +168,9 @@ const unsigned char* Protocol::parseIdle(const unsigned char* begin, const unsig
             state = State::ReplyValue;
             return begin + 1;
         }
-        lastCommand.value = readLittleEndian32(begin + 1);
-        lastCommand.code = begin[1 + WordSize];
-        completeReply(begin[2 + WordSize]);
+        lastCommand.value = readLittleEndian32(begin + Frame::ValueOffset);
+        lastCommand.code = begin[Frame::CodeOffset];
+        completeReply(begin[Frame::FunctionOffset]);
         return begin + Frame::CommandSize;
     }
     const unsigned char* textEnd = begin + 1;
@@ -207,7 +209,7 @@ void Protocol::parseHeaderByte(unsigned char byte) {
         break;
     case State::ReplyValue:
         lastCommand.value |= quint32(byte) << (8 * counter);
-        if (++counter == WordSize)
+        if (++counter == Frame::ValueBytes)
             state = State::ReplyCommand;
         break;
     case State::ReplyCommand:

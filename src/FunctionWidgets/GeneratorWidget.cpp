@@ -81,7 +81,8 @@ void GeneratorWidget::buildControls() {
     amplitudeSlider->setObjectName("amplitudeSlider");
     offsetSlider = new SliderControl(tr("Offset: %1 %"), 0.0f, 0.0f, 100.0f, 0.1f);
     offsetSlider->setObjectName("offsetSlider");
-    voltageSlider = new SliderControl(tr("Voltage: %1 V"), 0.0f, 0.0f, 3.3f, 0.001f);
+    voltageSlider = new SliderControl(tr("Voltage: %1 V"), 0.0f, 0.0f,
+                                      Encoding::Generator::FixedVoltageSpan, 0.001f);
     voltageSlider->setObjectName("voltageSlider");
     fixedVoltageBox = new QCheckBox(tr("Force fixed voltage"));
     for (QWidget* control :

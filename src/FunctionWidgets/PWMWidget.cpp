@@ -20,7 +20,7 @@ constexpr float InitialDutyCycle = 50.0f;
 // Tenths of a percent, rounded half up in single precision.
 quint32 dutyTenths(float percent) {
     const float tenths = std::floor(percent * Encoding::PWM::DutyTenthsPerPercent + 0.5f);
-    return tenths > 0.0f ? quint32(tenths) & 0xFFFF : 0u;
+    return tenths > 0.0f ? quint32(tenths) & Frame::Low16Bits : 0u;
 }
 
 } // namespace

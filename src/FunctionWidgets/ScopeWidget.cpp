@@ -40,16 +40,24 @@ constexpr double InitialSamplingFrequency = 1.0;
 constexpr int ChannelCount = 4;
 constexpr unsigned int InitialChannelMask = 1;
 constexpr int RunIndicatorTimeout = 1000;
+constexpr float InitialTriggerLevel = 1.5f;
+constexpr float HighestLevel = static_cast<float>(Encoding::Analog::NominalVolts);
+constexpr float LevelStep = 0.001f;
+constexpr float InitialPosition = 15.0f;
+constexpr float HighestPosition = 100.0f;
+constexpr float PositionStep = 0.1f;
+constexpr float InitialSampleRate = 1000.0f;
+constexpr float InitialBufferSize = 1024.0f;
+constexpr float SmallestBufferSize = 10.0f;
+constexpr float LargestBufferSize = 16384.0f;
+constexpr float DeepestAveraging = 16.0f;
 constexpr float HertzToKilohertz = 0.001f;
 constexpr float PercentToFraction = 0.01f;
 constexpr float PercentToTenths = 10.0f;
-constexpr unsigned int Low16Bits = 0xFFFF;
 constexpr unsigned int RisingEdgeBit = 1u << 0;
 constexpr unsigned int FallingEdgeBit = 1u << 1;
 // A stack lower than this comes from an unchanged scheme and proposes no new y range.
 constexpr double MinimumStackHeight = 0.1;
-constexpr int PlotMinimumWidth = 400;
-constexpr int PlotMinimumHeight = 300;
 constexpr int ControlColumns = 2;
 constexpr int StatisticsFieldWidth = 7;
 constexpr int StatisticsDecimals = 4;
@@ -132,7 +140,7 @@ void ScopeWidget::buildPlot() {
     plot->xAxis->setLabel(tr("Time (ms)"));
     plot->yAxis->setLabel(tr("Voltage (V)"));
     plot->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
-    plot->setMinimumSize(PlotMinimumWidth, PlotMinimumHeight);
+    plot->setMinimumSize(ExtendedPlot::MinimumWidth, ExtendedPlot::MinimumHeight);
     plot->addGraph();
     plot->enableStoreAllChannels(
         [this](CsvWriter& csv) { CaptureTable::write(dataSet.get(), csv); });
@@ -150,7 +158,8 @@ QDockWidget* ScopeWidget::buildControlDock() {
     auto* content = new QWidget;
     auto* grid = new QGridLayout(content);
 
-    triggerSlider = new SliderControl(tr("Trigger: %1 V"), 1.5f, 0.0f, 3.3f, 0.001f);
+    triggerSlider =
+        new SliderControl(tr("Trigger: %1 V"), InitialTriggerLevel, 0.0f, HighestLevel, LevelStep);
     triggerSlider->setObjectName("triggerSlider");
     grid->addWidget(triggerSlider, 0, 0, 1, ControlColumns);
 
@@ -173,15 +182,17 @@ QDockWidget* ScopeWidget::buildControlDock() {
     grid->addWidget(startButton, 4, 0);
     grid->addWidget(stopButton, 4, 1);
 
-    positionSlider = new SliderControl(tr("Trigger position: %1 %"), 15.0f, 0.0f, 100.0f, 0.1f);
+    positionSlider = new SliderControl(tr("Trigger position: %1 %"), InitialPosition, 0.0f,
+                                       HighestPosition, PositionStep);
     positionSlider->setObjectName("positionSlider");
     grid->addWidget(positionSlider, 5, 0, 1, ControlColumns);
 
-    sampleRateControl = new FrequencyControl(tr("Sample rate:"), 1000.0f, true);
+    sampleRateControl = new FrequencyControl(tr("Sample rate:"), InitialSampleRate, true);
     sampleRateControl->setObjectName("sampleRateControl");
     grid->addWidget(sampleRateControl, 6, 0, 1, ControlColumns);
 
-    bufferSlider = new SliderControl(tr("Buffer size: %1 #"), 1024.0f, 10.0f, 16384.0f, 1.0f);
+    bufferSlider = new SliderControl(tr("Buffer size: %1 #"), InitialBufferSize, SmallestBufferSize,
+                                     LargestBufferSize, 1.0f);
     bufferSlider->setObjectName("bufferSlider");
     grid->addWidget(bufferSlider, 7, 0, 1, ControlColumns);
 
@@ -213,7 +224,8 @@ QDockWidget* ScopeWidget::buildMeasurementDock() {
         column->addWidget(label);
     }
 
-    averagingSlider = new SliderControl(tr("Averaging: %1 samples"), 0.0f, 0.0f, 16.0f, 1.0f);
+    averagingSlider =
+        new SliderControl(tr("Averaging: %1 samples"), 0.0f, 0.0f, DeepestAveraging, 1.0f);
     averagingSlider->setObjectName("averagingSlider");
     column->addWidget(averagingSlider);
 
@@ -344,12 +356,12 @@ void ScopeWidget::singleTriggerToggle() {
 
 void ScopeWidget::configureTrigger(float value) {
     protocol->command(Command::Scope::TriggerLevel, functionId,
-                      converter->toDevice(value) & Low16Bits);
+                      converter->toDevice(value) & Frame::Low16Bits);
 }
 
 void ScopeWidget::configureTriggerPosition(float value) {
     protocol->command(Command::Scope::TriggerPosition, functionId,
-                      roundHalfUp(value * PercentToTenths) & Low16Bits);
+                      roundHalfUp(value * PercentToTenths) & Frame::Low16Bits);
 }
 
 void ScopeWidget::configureSampleRate(float value) {
@@ -382,7 +394,7 @@ void ScopeWidget::configureChannels(uint32_t channelMask) {
 
 void ScopeWidget::configureTriggerChannel(int channel) {
     protocol->command(Command::Scope::TriggerChannel, functionId,
-                      static_cast<unsigned int>(channel) & Low16Bits);
+                      static_cast<unsigned int>(channel) & Frame::Low16Bits);
 }
 
 void ScopeWidget::commandReceived() {

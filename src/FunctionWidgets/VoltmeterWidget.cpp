@@ -30,8 +30,6 @@ constexpr int ValueDecimals = 3;
 // Stands in the field of a value that the board's reading does not carry.
 const QString MissingValue = QStringLiteral("---");
 
-constexpr unsigned int Low16Bits = 0xFFFF;
-
 } // namespace
 
 VoltmeterWidget::VoltmeterWidget(Protocol* sharedProtocol, int id,
@@ -119,7 +117,7 @@ void VoltmeterWidget::stopVoltmeter() {
 
 void VoltmeterWidget::configureNumSamples(float value) {
     const auto samples = static_cast<unsigned int>(std::floor(value + 0.5f));
-    protocol->command(Command::Voltmeter::Samples, functionId, samples & Low16Bits);
+    protocol->command(Command::Voltmeter::Samples, functionId, samples & Frame::Low16Bits);
 }
 
 void VoltmeterWidget::selectRecordingSource(int index) {

@@ -101,6 +101,9 @@ public:
 
     // Pens of the analog traces, by stream index modulo 4.
     static const QColor graph_colors[4];
+    // The least room that the windows give their plot.
+    static constexpr int MinimumWidth = 400;
+    static constexpr int MinimumHeight = 300;
 
     double frequencyMultiplier = 1000.0;
     QString xCursorFormat = QStringLiteral("%{x'} %{u}s");

@@ -1,6 +1,7 @@
 #include "FrequencyControl.h"
 
 #include "DataConverter.h"
+#include "ValueControlThrottle.h"
 
 #include <QButtonGroup>
 #include <QGridLayout>
@@ -15,7 +16,6 @@
 
 namespace {
 
-constexpr int DelayMs = 200;
 constexpr int HighestRangeIndex = 21; // 10 MHz
 constexpr int FieldDecimals = 3;
 constexpr int RealValueDecimals = 6;
@@ -179,7 +179,7 @@ void FrequencyControl::timerEvent() {
 
 void FrequencyControl::setupTimer() {
     if (!delayTimer.isActive())
-        delayTimer.start(DelayMs);
+        delayTimer.start(ValueControlThrottleMs);
 }
 
 void FrequencyControl::setBoundsAround(int index) {

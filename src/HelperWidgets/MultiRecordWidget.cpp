@@ -1,5 +1,6 @@
 #include "MultiRecordWidget.h"
 
+#include "DataSet.h"
 #include "ExtendedPlot.h"
 #include "MultiRecordWidgetChannel.h"
 
@@ -11,8 +12,6 @@
 
 namespace {
 
-// With "Offset channels", channel k is drawn this many volts above its values.
-constexpr double ChannelOffsetSpacing = 4.0;
 constexpr int MaskBits = 32;
 constexpr double MillisecondsToSeconds = 0.001;
 
@@ -102,7 +101,7 @@ void MultiRecordWidget::recordSubmit() {
         plot->lazyZoomX(time - window, time);
     }
     if (offsetShown()) {
-        plot->lazyZoomY(-ValueMargin, ChannelOffsetSpacing * channelCount + ValueMargin);
+        plot->lazyZoomY(-ValueMargin, DataSet::OffsetSpacing * channelCount + ValueMargin);
     } else {
         zoomToValues();
     }
@@ -135,10 +134,10 @@ void MultiRecordWidget::enableOffset(bool on) {
         offsetAction->setChecked(on);
     }
     for (auto it = channels.cbegin(); it != channels.cend(); ++it) {
-        it.value()->setOffset(on ? it.key() * ChannelOffsetSpacing : 0.0);
+        it.value()->setOffset(on ? it.key() * DataSet::OffsetSpacing : 0.0);
     }
     if (on) {
-        plot->lazyZoomY(-ValueMargin, ChannelOffsetSpacing * channelCount);
+        plot->lazyZoomY(-ValueMargin, DataSet::OffsetSpacing * channelCount);
     } else {
         zoomToValues();
     }

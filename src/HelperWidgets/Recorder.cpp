@@ -12,8 +12,6 @@
 
 namespace {
 
-const int PlotMinimumWidth = 400;
-const int PlotMinimumHeight = 300;
 // The time axis is in seconds.
 const double SecondsPerUnit = 1.0;
 
@@ -27,7 +25,7 @@ void Recorder::setUpPlot(const QString& title, const QString& yLabel) {
     plot->xAxis->setLabel(tr("Time (s)"));
     plot->yAxis->setLabel(yLabel);
     plot->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
-    plot->setMinimumSize(PlotMinimumWidth, PlotMinimumHeight);
+    plot->setMinimumSize(ExtendedPlot::MinimumWidth, ExtendedPlot::MinimumHeight);
     plot->lazyZoomX(0.0, window);
     plot->lazyZoomY(InitialMinValue, InitialMaxValue);
     plot->plotLayout()->insertRow(0);

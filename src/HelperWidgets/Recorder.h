@@ -1,6 +1,7 @@
 #ifndef RECORDER_H
 #define RECORDER_H
 
+#include "ProtocolCodes.h"
 #include "RecordTable.h"
 
 #include <QString>
@@ -38,7 +39,7 @@ protected:
 
     // Home ranges before anything is recorded: the time window and the converters' voltage range.
     static constexpr double InitialMinValue = 0.0;
-    static constexpr double InitialMaxValue = 3.3;
+    static constexpr double InitialMaxValue = Encoding::Analog::NominalVolts;
     // Space kept above and below the recorded extremes.
     static constexpr double ValueMargin = 0.1;
 

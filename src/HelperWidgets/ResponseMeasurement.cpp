@@ -1,6 +1,7 @@
 #include "ResponseMeasurement.h"
 
 #include "ExtendedPlot.h"
+#include "ProtocolCodes.h"
 #include "SliderControl.h"
 
 #include <QHBoxLayout>
@@ -10,8 +11,8 @@
 
 namespace {
 
-constexpr int PlotMinimumWidth = 400;
-constexpr int PlotMinimumHeight = 300;
+constexpr float HighestOutput = static_cast<float>(Encoding::Analog::NominalVolts);
+constexpr float OutputStep = 0.001f;
 // The home view holds every output of the converters' range and inputs of either sign.
 constexpr double HomeLowestOutput = -0.1;
 constexpr double HomeHighestOutput = 3.4;
@@ -45,7 +46,7 @@ void ResponseMeasurement::buildPlot(const QString& title, const QString& xLabel,
     plot->xAxis->setLabel(xLabel);
     plot->yAxis->setLabel(yLabel);
     plot->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
-    plot->setMinimumSize(PlotMinimumWidth, PlotMinimumHeight);
+    plot->setMinimumSize(ExtendedPlot::MinimumWidth, ExtendedPlot::MinimumHeight);
     plot->resetZoom(HomeLowestOutput, HomeLowestInput, HomeHighestOutput, HomeHighestInput);
     plot->addGraph();
 }
@@ -55,9 +56,11 @@ QLayout* ResponseMeasurement::buildPanel() {
     delay->setObjectName("delayControl");
     steps = new SliderControl(tr("Steps: %1"), 100.0f, 2.0f, 1000.0f, 1.0f);
     steps->setObjectName("stepsControl");
-    startVoltage = new SliderControl(tr("Start voltage %1 V"), 0.0f, 0.0f, 3.3f, 0.001f);
+    startVoltage =
+        new SliderControl(tr("Start voltage %1 V"), 0.0f, 0.0f, HighestOutput, OutputStep);
     startVoltage->setObjectName("startVoltageControl");
-    stopVoltage = new SliderControl(tr("Stop voltage %1 V"), 3.3f, 0.0f, 3.3f, 0.001f);
+    stopVoltage =
+        new SliderControl(tr("Stop voltage %1 V"), HighestOutput, 0.0f, HighestOutput, OutputStep);
     stopVoltage->setObjectName("stopVoltageControl");
     startButton = new QPushButton(tr("Start"));
 

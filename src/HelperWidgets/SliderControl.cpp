@@ -1,5 +1,7 @@
 #include "SliderControl.h"
 
+#include "ValueControlThrottle.h"
+
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,7 +14,6 @@
 namespace {
 
 const QString Placeholder = QStringLiteral("%1");
-constexpr int DelayMs = 200;
 // Typed values may overshoot the range by this share of a step, so that a value shown with
 // the field's decimals is always accepted back.
 constexpr float EntryTolerance = 0.1f;
@@ -107,7 +108,7 @@ void SliderControl::timerEvent() {
 
 void SliderControl::setupTimer() {
     if (!delayTimer.isActive())
-        delayTimer.start(DelayMs);
+        delayTimer.start(ValueControlThrottleMs);
 }
 
 void SliderControl::applySliderRange(float newValue, float newMinimum, float newMaximum,

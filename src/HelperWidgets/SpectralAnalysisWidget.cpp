@@ -23,8 +23,6 @@ const int FftSizes[] = {512, 1024, 2048, 4096, 16384, 65536};
 const int InitialFftSize = FftSizes[0];
 const int InitialAveraging = 1;
 const int MaxAveraging = 16;
-const int PlotMinimumWidth = 400;
-const int PlotMinimumHeight = 300;
 const double InitialHomeX = 100.0;
 const double InitialHomeY = 1.0;
 // The dB view reaches at most this far below the peak.
@@ -213,7 +211,7 @@ void SpectralAnalysisWidget::setUpPlot() {
     plot->xAxis->setLabel(tr("Frequency (Hz)"));
     plot->yAxis->setLabel(tr("X"));
     plot->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
-    plot->setMinimumSize(PlotMinimumWidth, PlotMinimumHeight);
+    plot->setMinimumSize(ExtendedPlot::MinimumWidth, ExtendedPlot::MinimumHeight);
     plot->resetZoom(0.0, 0.0, InitialHomeX, InitialHomeY);
     plot->addGraph();
     plot->xCursorFormat = QStringLiteral("%{x'} %{u}Hz");

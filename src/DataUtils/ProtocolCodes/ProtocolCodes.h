@@ -19,9 +19,18 @@ constexpr int PulseCounter = 6;
 namespace Frame {
 constexpr unsigned char TransferStart = 0xFF;
 constexpr unsigned char ReplyStart = 0xFE;
+// A command or reply frame: ReplyStart, the 32-bit value little-endian, the code, the function id.
 constexpr int CommandSize = 7;
-// 0xFF, channel, 16-bit payload size.
+constexpr int ValueOffset = 1;
+constexpr int ValueBytes = 4;
+constexpr int CodeOffset = 5;
+constexpr int FunctionOffset = 6;
+// A transfer frame's header: TransferStart, the channel, the payload size little-endian.
 constexpr int TransferHeaderSize = 4;
+constexpr int ChannelOffset = 1;
+constexpr int SizeOffset = 2;
+// 16-bit quantities (codes, positions, counts, sizes) travel in the low bits of their field.
+constexpr unsigned int Low16Bits = 0xFFFF;
 } // namespace Frame
 
 namespace Command {
@@ -109,6 +118,13 @@ constexpr unsigned char Divisor = 'D';
 // How instrument settings are carried in a command's value.
 namespace Encoding {
 
+// Converter codes 0 … FullScaleCode stand for 0 … NominalVolts, until a board reports its own
+// supply voltage.
+namespace Analog {
+constexpr int FullScaleCode = 4096;
+constexpr double NominalVolts = 3.3;
+} // namespace Analog
+
 namespace Generator {
 // The frequency is the increment of a 32-bit phase accumulator that advances this often.
 constexpr double AccumulatorHertz = 1000000.0;
@@ -117,9 +133,9 @@ constexpr std::uint32_t LargestIncrement = 0xFFFFFFFFu;
 // Amplitude and offset: a percentage of full scale in 16 bits.
 constexpr float SettingFullScale = 65535.0f;
 // The fixed voltage: 65536 steps over the output's span, the top one unreachable.
-constexpr float FixedVoltageSpan = 3.3f;
+constexpr float FixedVoltageSpan = static_cast<float>(Analog::NominalVolts);
 constexpr float FixedVoltageSteps = 65536.0f;
-constexpr std::uint32_t LargestFixedVoltageCode = 0xFFFF;
+constexpr std::uint32_t LargestFixedVoltageCode = Frame::Low16Bits;
 } // namespace Generator
 
 namespace PWM {
