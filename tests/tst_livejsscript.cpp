@@ -14,7 +14,6 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
-#include <thread>
 
 using CapturePayload::analogFrames;
 using CapturePayload::descriptor;
@@ -305,21 +304,24 @@ void TestLiveJSScript::endlessLoadIsInterrupted() {
     QCOMPARE(engine->evaluate("6 * 7").toInt(), 42);
 }
 
+// A run that ends in time is never interrupted afterwards. The quick run's deadline passes while
+// a second watchdog's endless run is still going, so an interruption that came late would end
+// that run a second before the second watchdog fires. The limit leaves a loaded machine ample
+// time for the quick run.
 void TestLiveJSScript::watchdogLeavesQuickRunsAlone() {
-    constexpr std::chrono::milliseconds limit{50};
-    ScriptWatchdog watchdog(engine.get(), limit);
-
-    watchdog.arm();
+    constexpr std::chrono::milliseconds limit{2000};
+    constexpr std::chrono::milliseconds laterLimit{3000};
+    ScriptWatchdog quickWatch(engine.get(), limit);
+    quickWatch.arm();
     const QJSValue quick = engine->evaluate("1 + 1");
-    QVERIFY(!watchdog.disarm());
-    std::this_thread::sleep_for(limit * 4);
+    QVERIFY(!quickWatch.disarm());
     QCOMPARE(quick.toInt(), 2);
-    QCOMPARE(engine->evaluate("2 + 2").toInt(), 4);
 
-    watchdog.arm();
+    ScriptWatchdog endlessWatch(engine.get(), laterLimit);
+    endlessWatch.arm();
     const QJSValue endless = engine->evaluate("while (true) {}");
-    QVERIFY(watchdog.disarm());
     QVERIFY(endless.isError());
+    QVERIFY(endlessWatch.disarm());
     QCOMPARE(engine->evaluate("3 + 3").toInt(), 6);
 }
 
