@@ -4,11 +4,14 @@
 #include "SliderControl.h"
 #include "SpectralAnalysis.h"
 #include "SpectralAnalysisWidget.h"
+#include "TestStep.h"
 #include "WidgetFinder.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
 #include <QtTest>
 
 #include <cmath>
@@ -48,6 +51,7 @@ private slots:
     void averagingShowsEveryFourthCapture();
     void newLengthRedisplaysAtOnce();
     void windowAloneWaitsForNextCapture();
+    void closingWithFocusInAValueField();
 
 private:
     void feed(const QVector<double>& samples, double offset, double sampleRate);
@@ -124,7 +128,7 @@ void TestSpectralAnalysisWidget::mainFrequency() {
     QFETCH(double, level);
     QFETCH(double, offset);
     QFETCH(QString, shown);
-    selectLength(length);
+    STEP(selectLength(length));
     windowBox->setChecked(false);
 
     feed(sine(frequency, sampleRate, length, 1.0, level), offset, sampleRate);
@@ -273,7 +277,7 @@ void TestSpectralAnalysisWidget::newLengthRedisplaysAtOnce() {
     const QVector<double> samples = sine(937.5, 96000.0, 512, 1.5, 0.25);
     feed(samples, 0.25, 96000.0);
 
-    selectLength(1024);
+    STEP(selectLength(1024));
 
     SpectralAnalysis reference(1024);
     const double* expected = reference.compute(samples.constData(), samples.size(), 0.25);
@@ -303,6 +307,21 @@ void TestSpectralAnalysisWidget::windowAloneWaitsForNextCapture() {
     for (int k = 0; k < plain.size(); ++k) {
         COMPARE_EXACT(plain.at(k), expected[k]);
     }
+}
+
+// A value field that loses the focus reports its value at once; the window that goes away must
+// still be whole when that happens (the sanitizer builds see the difference).
+void TestSpectralAnalysisWidget::closingWithFocusInAValueField() {
+    view->show();
+    QVERIFY(QTest::qWaitForWindowActive(view.get()));
+    auto* averagingSlider = view->findChild<SliderControl*>();
+    QVERIFY(averagingSlider);
+    auto* field = averagingSlider->findChild<QLineEdit*>();
+    field->setFocus();
+    QTRY_VERIFY(field->hasFocus());
+    QSignalSpy reported(averagingSlider, &SliderControl::valueChanged);
+    view.reset();
+    QCOMPARE(reported.size(), 1);
 }
 
 QTEST_MAIN(TestSpectralAnalysisWidget)

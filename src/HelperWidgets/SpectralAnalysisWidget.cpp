@@ -46,7 +46,11 @@ SpectralAnalysisWidget::SpectralAnalysisWidget()
     buildPanel();
 }
 
-SpectralAnalysisWidget::~SpectralAnalysisWidget() = default;
+// Hidden while its members still stand: hiding the active window takes the focus from a value
+// field, which then reports its value to this window's slots.
+SpectralAnalysisWidget::~SpectralAnalysisWidget() {
+    hide();
+}
 
 void SpectralAnalysisWidget::input(const double* samples, int count, double offset, double rate) {
     const double* magnitudes = analysis->compute(samples, count, offset);
