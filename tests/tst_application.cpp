@@ -4,6 +4,7 @@
 #include "DebugLog.h"
 #include "HelpView.h"
 #include "HelpWindow.h"
+#include "MainWindowView.h"
 #include "MessageBoxCatcher.h"
 #include "PortSelection.h"
 #include "ProtocolCodes.h"
@@ -13,6 +14,7 @@
 #include "StatusPanel.h"
 #include "StdoutCapture.h"
 #include "TestStep.h"
+#include "WidgetFinder.h"
 #include "WireFrames.h"
 
 #include <QAction>
@@ -33,11 +35,11 @@
 #include <unistd.h>
 
 using namespace WireFrames;
+using WidgetFinder::press;
 
 namespace {
 
-const QStringList InstrumentCaptions = {"Oscilloscope", "Generator",  "PWM output",
-                                        "PWM input",    "Volt meter", "Pulse counter"};
+const QStringList& InstrumentCaptions = MainWindowView::instrumentCaptions();
 const QString NotConnectedMessage = "No device connected. You won't be able to receive any data.";
 // Long enough for a frame that the viewer wrongly sends to reach the board's end.
 constexpr int SilenceMs = 300;
@@ -106,12 +108,6 @@ double processCpuSeconds() {
     timespec now{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
-
-void press(QAbstractButton* button) {
-    QVERIFY(button);
-    QTest::mousePress(button, Qt::LeftButton);
-    QTest::mouseRelease(button, Qt::LeftButton);
 }
 
 // The about or help window showing the page at url.
@@ -192,6 +188,9 @@ private:
     void answerIdentification(PseudoTerminal& board, const QByteArray& name,
                               const QByteArray& configuration, quint32 capabilities,
                               quint32 millivolts = 3300);
+    // Sends a line of text and waits until the viewer has printed it, and so has taken every
+    // frame sent before it.
+    void waitForBoardText(PseudoTerminal& board);
 
     std::unique_ptr<PseudoTerminal> board;
     std::unique_ptr<Application> window;
@@ -210,11 +209,7 @@ void ApplicationTest::cleanup() {
 }
 
 QPushButton* ApplicationTest::button(const QString& caption) const {
-    for (QPushButton* candidate : window->findChildren<QPushButton*>()) {
-        if (candidate->text() == caption)
-            return candidate;
-    }
-    return nullptr;
+    return WidgetFinder::button(window.get(), caption);
 }
 
 QListWidget* ApplicationTest::portList() const {
@@ -241,12 +236,7 @@ QStringList ApplicationTest::statusTexts() const {
 }
 
 QStringList ApplicationTest::enabledInstruments() const {
-    QStringList enabled;
-    for (const QString& caption : InstrumentCaptions) {
-        if (button(caption)->isEnabled())
-            enabled.append(caption);
-    }
-    return enabled;
+    return MainWindowView::enabledInstruments(window.get());
 }
 
 void ApplicationTest::triggerAction(const QString& text) {
@@ -266,7 +256,7 @@ void ApplicationTest::selectPort(const QString& name) {
 
 void ApplicationTest::connectBoard(PseudoTerminal& terminal) {
     selectPort(terminal.portName());
-    press(button("Connect"));
+    STEP(press(button("Connect")));
     const QByteArray expected = instrumentSettings() + query(Command::Query::TargetName);
     QCOMPARE(terminal.read(expected.size()), expected);
 }
@@ -281,6 +271,12 @@ void ApplicationTest::answerIdentification(PseudoTerminal& terminal, const QByte
     QVERIFY(terminal.write(textAnswer(configuration)));
     QCOMPARE(nextDeviceCommand(terminal), query(Command::Query::Capabilities));
     QVERIFY(terminal.write(numberAnswer(capabilities)));
+}
+
+void ApplicationTest::waitForBoardText(PseudoTerminal& terminal) {
+    StdoutCapture output;
+    QVERIFY(terminal.write("board text\n"));
+    QTRY_VERIFY(output.flushedText().contains("board text"));
 }
 
 void ApplicationTest::titleAndPortList() {
@@ -445,7 +441,10 @@ void ApplicationTest::identificationEnablesOfferedInstruments() {
     QFETCH(QStringList, enabled);
     STEP(connectBoard(*board));
     STEP(answerIdentification(*board, "stm32f303k8_nucleo", "", capabilities));
-    QTRY_COMPARE(enabledInstruments(), enabled);
+    // Flags offering all six leave the buttons as they were: the viewer prints text that the
+    // board sends after them once it has taken them.
+    STEP(waitForBoardText(*board));
+    QCOMPARE(enabledInstruments(), enabled);
     QCOMPARE(statusTexts(), QStringList({"Device connected", "Device: stm32f303k8_nucleo",
                                          "Configuration: default"}));
     QCOMPARE(board->readFor(SilenceMs), QByteArray());
@@ -801,7 +800,7 @@ void ApplicationTest::quitLeavesEventLoopAndReleasesPort() {
 
     QTimer::singleShot(0, window.get(), [this, byExitAction] {
         if (byExitAction)
-            triggerAction("E&xit");
+            STEP(triggerAction("E&xit"));
         else
             window->close();
     });

@@ -5,6 +5,7 @@
 #include "ExactCompare.h"
 #include "InstructionSetForm.h"
 #include "Protocol.h"
+#include "TestStep.h"
 
 #include <QJSEngine>
 #include <QPointer>
@@ -237,7 +238,7 @@ void TestDataSet::decodesCapture() {
         QCOMPARE(static_cast<int>(set.getData(s)->getType()), types.at(s));
     }
     QCOMPARE(offsetsOf(set), offsets);
-    verifyShiftedByOffsets(set, values);
+    STEP(verifyShiftedByOffsets(set, values));
     QCOMPARE(set.getXAxis()->size(), samples);
 }
 
@@ -284,7 +285,7 @@ void TestDataSet::rejectsPayloadAndKeepsCapture() {
     QVERIFY(first && second);
     QCOMPARE(set.getData(0), first.data());
     QCOMPARE(set.getData(1), second.data());
-    verifyShiftedByOffsets(set, {{0, 1, 2, 3}, {1, 2, 3, 4}});
+    STEP(verifyShiftedByOffsets(set, {{0, 1, 2, 3}, {1, 2, 3, 4}}));
     QCOMPARE(offsetsOf(set), (QVector<double>{0.0, 4.0}));
     QCOMPARE(*set.getXAxis(), xAxis);
 
@@ -378,7 +379,7 @@ void TestDataSet::channelCountChangeReplacesAllStreams() {
 
     QVERIFY(!old);
     QCOMPARE(set.length(), 2);
-    verifyShiftedByOffsets(set, {{1, 2}, {3, 4}});
+    STEP(verifyShiftedByOffsets(set, {{1, 2}, {3, 4}}));
 }
 
 void TestDataSet::typeChangeReplacesOnlyThatStream() {
@@ -394,7 +395,7 @@ void TestDataSet::typeChangeReplacesOnlyThatStream() {
     QCOMPARE(set.getData(0), kept.data());
     QVERIFY(!replaced);
     QCOMPARE(set.getData(1)->getType(), DataStream::Bits);
-    verifyShiftedByOffsets(set, {{5, 6}, {0x0F, 0xF0}});
+    STEP(verifyShiftedByOffsets(set, {{5, 6}, {0x0F, 0xF0}}));
 }
 
 void TestDataSet::xAxisFollowsSampleCount() {
@@ -593,7 +594,7 @@ void TestDataSet::switchingOffsetScheme() {
                   stackHeight);
 
     QCOMPARE(offsetsOf(set), offsets);
-    verifyShiftedByOffsets(set, values);
+    STEP(verifyShiftedByOffsets(set, values));
 }
 
 void TestDataSet::nextCaptureUsesDecodingScheme() {
@@ -604,7 +605,7 @@ void TestDataSet::nextCaptureUsesDecodingScheme() {
     COMPARE_EXACT(feed(set, analogDigitalAnalog()), 8.0);
 
     QCOMPARE(offsetsOf(set), (QVector<double>{0.0, 4.0, 4.0}));
-    verifyShiftedByOffsets(set, {{100, 200}, {0xA5, 0x3C}, {300, 400}});
+    STEP(verifyShiftedByOffsets(set, {{100, 200}, {0xA5, 0x3C}, {300, 400}}));
 }
 
 void TestDataSet::streamOffsets() {

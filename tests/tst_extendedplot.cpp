@@ -8,6 +8,7 @@
 #include "OpenWatcher.h"
 #include "PlotWindow.h"
 #include "Protocol.h"
+#include "TestStep.h"
 
 #include <QElapsedTimer>
 #include <QMenu>
@@ -199,7 +200,7 @@ void ExtendedPlotTest::lazyZoomFollowsUntilTheUserTakesOver() {
     COMPARE_RANGE(plot.xAxis, userX.lower, userX.upper);
     COMPARE_RANGE(plot.yAxis, userY.lower, userY.upper);
 
-    chooseFromMenu(plot, QPoint(200, 150), "Reset zoom");
+    STEP(chooseFromMenu(plot, QPoint(200, 150), "Reset zoom"));
     COMPARE_RANGE(plot.xAxis, 0, 20);
     COMPARE_RANGE(plot.yAxis, -1, 5);
 
@@ -228,7 +229,7 @@ void ExtendedPlotTest::resetZoomBeforeAnyData() {
     wheel(plot, QPoint(200, 150), 240);
     QVERIFY(plot.xAxis->range().upper != startX.upper);
 
-    chooseFromMenu(plot, QPoint(200, 150), "Reset zoom");
+    STEP(chooseFromMenu(plot, QPoint(200, 150), "Reset zoom"));
     COMPARE_RANGE(plot.xAxis, startX.lower, startX.upper);
     COMPARE_RANGE(plot.yAxis, startY.lower, startY.upper);
 
@@ -376,7 +377,7 @@ void ExtendedPlotTest::showPoints() {
     QSignalSpy replots(&plot, &QCustomPlot::afterReplot);
     QSignalSpy triggered(entry, &QAction::triggered);
 
-    chooseFromMenu(plot, QPoint(200, 150), "Show points");
+    STEP(chooseFromMenu(plot, QPoint(200, 150), "Show points"));
     QVERIFY(entry->isChecked());
     for (int i = 0; i < plot.graphCount(); ++i) {
         QCOMPARE(plot.graph(i)->scatterStyle().shape(), QCPScatterStyle::ssDisc);
@@ -384,7 +385,7 @@ void ExtendedPlotTest::showPoints() {
     }
     QCOMPARE(replots.count(), 1);
 
-    chooseFromMenu(plot, QPoint(200, 150), "Show points");
+    STEP(chooseFromMenu(plot, QPoint(200, 150), "Show points"));
     QVERIFY(!entry->isChecked());
     for (int i = 0; i < plot.graphCount(); ++i)
         QCOMPARE(plot.graph(i)->scatterStyle().shape(), QCPScatterStyle::ssNone);

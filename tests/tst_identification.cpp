@@ -1,5 +1,6 @@
 #include "MemoryDevice.h"
 #include "Protocol.h"
+#include "WireFrames.h"
 
 #include <QtTest>
 
@@ -14,23 +15,10 @@ QByteArray text(const char* value) {
 }
 
 QByteArray boardAnswer(const QByteArray& payload) {
-    QByteArray frame;
-    frame.append(char(Frame::TransferStart));
-    frame.append(char(FunctionId::Device));
-    frame.append(char(payload.size() & 0xFF));
-    frame.append(char(payload.size() >> 8));
-    return frame + payload;
+    return WireFrames::transferFrame(FunctionId::Device, payload);
 }
 
-QByteArray commandFrame(unsigned char code, int functionId, quint32 value) {
-    QByteArray frame;
-    frame.append(char(Frame::ReplyStart));
-    for (int shift = 0; shift < 32; shift += 8)
-        frame.append(char((value >> shift) & 0xFF));
-    frame.append(char(code));
-    frame.append(char(functionId));
-    return frame;
-}
+using WireFrames::commandFrame;
 
 QByteArray queryFrame(unsigned char item) {
     return commandFrame(Command::Device::GetItem, FunctionId::Device, item);

@@ -2,6 +2,7 @@
 #include "ExtendedPlot.h"
 #include "GraphPoints.h"
 #include "MultiRecordWidget.h"
+#include "TestStep.h"
 #include "WidgetFinder.h"
 
 #include <QLabel>
@@ -84,7 +85,7 @@ QString TestMultiRecordWidget::noiseText() const {
 }
 
 void TestMultiRecordWidget::rowsShareOneTimeBase() {
-    makeRecorder(FourChannels);
+    STEP(makeRecorder(FourChannels));
     QCOMPARE(plot->graphCount(), 4);
 
     for (int row = 0; row < 7; ++row) {
@@ -110,7 +111,7 @@ void TestMultiRecordWidget::ignoresSlotsOutsideFixedChannels_data() {
 
 void TestMultiRecordWidget::ignoresSlotsOutsideFixedChannels() {
     QFETCH(int, slot);
-    makeRecorder(FourChannels);
+    STEP(makeRecorder(FourChannels));
     recordRow({1, 1, 1, 1});
 
     recorder->recordPrepare(1.0f);
@@ -126,7 +127,7 @@ void TestMultiRecordWidget::ignoresSlotsOutsideFixedChannels() {
 }
 
 void TestMultiRecordWidget::offsetsShiftDrawingOnly() {
-    makeRecorder(FourChannels);
+    STEP(makeRecorder(FourChannels));
     const QVector<float> row{0.1f, 0.7f, 1.3f, 2.9f};
     recordRow(row);
     recordRow({0.3f, 0.3f, 0.3f, 0.3f});
@@ -153,7 +154,7 @@ void TestMultiRecordWidget::offsetsShiftDrawingOnly() {
 }
 
 void TestMultiRecordWidget::showSingleChannel() {
-    makeRecorder(FourChannels);
+    STEP(makeRecorder(FourChannels));
     QMenu* single = submenu(menu(), "Show single channel");
     QMenu* visibility = submenu(menu(), "Channels visibility");
     QVERIFY(single && visibility);
@@ -176,7 +177,7 @@ void TestMultiRecordWidget::showSingleChannel() {
 }
 
 void TestMultiRecordWidget::hiddenChannelIsRecreatedHidden() {
-    makeRecorder(OnDemand);
+    STEP(makeRecorder(OnDemand));
     QCOMPARE(plot->graphCount(), 0);
     recordRow({1, 2, 3});
     QMenu* visibility = submenu(menu(), "Channels visibility");
@@ -217,7 +218,7 @@ void TestMultiRecordWidget::computeNoiseOfEveryChannel() {
     QFETCH(unsigned, channels);
     QFETCH(int, rows);
     QFETCH(QString, shown);
-    makeRecorder(channels);
+    STEP(makeRecorder(channels));
     for (int row = 1; row <= rows; ++row) {
         recordRow({float(row), 2.0f, float(2 * row), float(row + 1000)});
     }
@@ -228,7 +229,7 @@ void TestMultiRecordWidget::computeNoiseOfEveryChannel() {
 }
 
 void TestMultiRecordWidget::clearStartsAfresh() {
-    makeRecorder(FourChannels);
+    STEP(makeRecorder(FourChannels));
     for (int row = 0; row < 8; ++row) {
         recordRow({1, 2, 3, 4});
     }
@@ -247,7 +248,7 @@ void TestMultiRecordWidget::clearStartsAfresh() {
 }
 
 void TestMultiRecordWidget::closeOnlyHides() {
-    makeRecorder(FourChannels);
+    STEP(makeRecorder(FourChannels));
     recordRow({1, 2, 3, 4});
     recorder->show();
     QVERIFY(QTest::qWaitForWindowExposed(recorder.get()));

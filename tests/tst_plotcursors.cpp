@@ -4,6 +4,7 @@
 #include "ExtendedPlot.h"
 #include "OpenWatcher.h"
 #include "PlotWindow.h"
+#include "TestStep.h"
 
 #include <QMenu>
 #include <QSignalSpy>
@@ -197,7 +198,7 @@ void PlotCursorsTest::cursorsAppearWhereTheMenuOpened() {
     const double y = plot->yAxis->pixelToCoord(at.y());
     QSignalSpy replots(plot, &QCustomPlot::afterReplot);
 
-    chooseFromMenu(*plot, at, "Add XY cursors");
+    STEP(chooseFromMenu(*plot, at, "Add XY cursors"));
 
     const QList<Cursor*> cursors = cursorsOf(*plot);
     QCOMPARE(cursors.size(), 2);
@@ -208,7 +209,7 @@ void PlotCursorsTest::cursorsAppearWhereTheMenuOpened() {
     QCOMPARE(replots.count(), 2);
 
     // A second pair of cursors elsewhere pairs with the first: one X pair, one Y pair.
-    chooseFromMenu(*plot, QPoint(300, 200), "Add XY cursors");
+    STEP(chooseFromMenu(*plot, QPoint(300, 200), "Add XY cursors"));
     const QList<Cursor*> all = cursorsOf(*plot);
     QCOMPARE(all.size(), 4);
     QVERIFY(all[0]->spaceAsFirst && all[0]->spaceAsFirst == all[2]->spaceAsSecond);
@@ -321,7 +322,7 @@ void PlotCursorsTest::dragging() {
     QFETCH(bool, dragsX);
     QFETCH(bool, dragsY);
 
-    chooseFromMenu(*plot, QPoint(200, 150), "Add XY cursors");
+    STEP(chooseFromMenu(*plot, QPoint(200, 150), "Add XY cursors"));
     const QList<Cursor*> cursors = cursorsOf(*plot);
     const double startX = cursors[0]->value;
     const double startY = cursors[1]->value;
@@ -379,8 +380,8 @@ void PlotCursorsTest::dragUpdatesThePair() {
 }
 
 void PlotCursorsTest::hiddenCursorsAreNotGrabbed() {
-    chooseFromMenu(*plot, QPoint(200, 150), "Add X cursor");
-    chooseFromMenu(*plot, QPoint(200, 150), "Hide cursors");
+    STEP(chooseFromMenu(*plot, QPoint(200, 150), "Add X cursor"));
+    STEP(chooseFromMenu(*plot, QPoint(200, 150), "Hide cursors"));
     Cursor* cursor = cursorsOf(*plot).first();
     const double start = cursor->value;
     const QCPRange view = plot->xAxis->range();
@@ -394,25 +395,25 @@ void PlotCursorsTest::hiddenCursorsAreNotGrabbed() {
 }
 
 void PlotCursorsTest::hideAndShow() {
-    chooseFromMenu(*plot, QPoint(150, 100), "Add XY cursors");
-    chooseFromMenu(*plot, QPoint(250, 200), "Add XY cursors");
+    STEP(chooseFromMenu(*plot, QPoint(150, 100), "Add XY cursors"));
+    STEP(chooseFromMenu(*plot, QPoint(250, 200), "Add XY cursors"));
     const QList<QCPAbstractItem*> items = itemsOf(*plot);
     QCOMPARE(items.size(), 12);
     QCOMPARE(hideEntryText(*plot), QString("Hide cursors"));
 
-    chooseFromMenu(*plot, QPoint(200, 150), "Hide cursors");
+    STEP(chooseFromMenu(*plot, QPoint(200, 150), "Hide cursors"));
     QCOMPARE(hideEntryText(*plot), QString("Show cursors"));
     for (QCPAbstractItem* item : items)
         QVERIFY(!item->visible());
 
-    chooseFromMenu(*plot, QPoint(200, 150), "Show cursors");
+    STEP(chooseFromMenu(*plot, QPoint(200, 150), "Show cursors"));
     QCOMPARE(hideEntryText(*plot), QString("Hide cursors"));
     for (QCPAbstractItem* item : items)
         QVERIFY(item->visible());
 
     // Adding a cursor while they are hidden shows all of them again.
-    chooseFromMenu(*plot, QPoint(200, 150), "Hide cursors");
-    chooseFromMenu(*plot, QPoint(300, 150), "Add X cursor");
+    STEP(chooseFromMenu(*plot, QPoint(200, 150), "Hide cursors"));
+    STEP(chooseFromMenu(*plot, QPoint(300, 150), "Add X cursor"));
     QCOMPARE(hideEntryText(*plot), QString("Hide cursors"));
     for (QCPAbstractItem* item : itemsOf(*plot))
         QVERIFY(item->visible());
@@ -421,12 +422,12 @@ void PlotCursorsTest::hideAndShow() {
 
 void PlotCursorsTest::removeAllCursors() {
     QCPItemLine* ownLine = new QCPItemLine(plot);
-    chooseFromMenu(*plot, QPoint(150, 100), "Add XY cursors");
-    chooseFromMenu(*plot, QPoint(250, 200), "Add XY cursors");
-    chooseFromMenu(*plot, QPoint(200, 150), "Add X cursor");
-    chooseFromMenu(*plot, QPoint(200, 150), "Hide cursors");
+    STEP(chooseFromMenu(*plot, QPoint(150, 100), "Add XY cursors"));
+    STEP(chooseFromMenu(*plot, QPoint(250, 200), "Add XY cursors"));
+    STEP(chooseFromMenu(*plot, QPoint(200, 150), "Add X cursor"));
+    STEP(chooseFromMenu(*plot, QPoint(200, 150), "Hide cursors"));
 
-    chooseFromMenu(*plot, QPoint(200, 150), "Remove all cursors");
+    STEP(chooseFromMenu(*plot, QPoint(200, 150), "Remove all cursors"));
 
     QCOMPARE(itemsOf(*plot), QList<QCPAbstractItem*>{ownLine});
     QCOMPARE(hideEntryText(*plot), QString("Show cursors"));

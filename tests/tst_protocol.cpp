@@ -1,6 +1,7 @@
 #include "MemoryDevice.h"
 #include "Protocol.h"
 #include "StdoutCapture.h"
+#include "WireFrames.h"
 
 #include <QRandomGenerator>
 #include <QtTest>
@@ -13,23 +14,10 @@ QByteArray bytes(const char* hex) {
     return QByteArray::fromHex(hex);
 }
 
-QByteArray transferFrame(int channel, const QByteArray& payload) {
-    QByteArray frame;
-    frame.append(char(Frame::TransferStart));
-    frame.append(char(channel));
-    frame.append(char(payload.size() & 0xFF));
-    frame.append(char(payload.size() >> 8));
-    return frame + payload;
-}
+using WireFrames::transferFrame;
 
 QByteArray replyFrame(quint32 value, char code, int functionId) {
-    QByteArray frame;
-    frame.append(char(Frame::ReplyStart));
-    for (int shift = 0; shift < 32; shift += 8)
-        frame.append(char((value >> shift) & 0xFF));
-    frame.append(code);
-    frame.append(char(functionId));
-    return frame;
+    return WireFrames::commandFrame(static_cast<unsigned char>(code), functionId, value);
 }
 
 // Every byte value, 0xFE and 0xFF included, in an order that shows misplaced blocks.

@@ -5,10 +5,12 @@
 #include "ExtendedPlot.h"
 #include "GraphPoints.h"
 #include "MemoryDevice.h"
+#include "OpenWatcher.h"
 #include "Protocol.h"
 #include "RecordWidget.h"
 #include "ScopeWidget.h"
 #include "SpectralAnalysisWidget.h"
+#include "TestStep.h"
 #include "WidgetFinder.h"
 #include "WireFrames.h"
 
@@ -20,7 +22,6 @@
 #include <QLabel>
 #include <QTableWidget>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QtTest>
 
 #include <cmath>
@@ -113,13 +114,19 @@ QStringList tableRows(const QTableWidget* table) {
     return rows;
 }
 
-// Answers the next modal dialog: the file dialog that "Set JS script" opens.
-void answerFileDialog(const std::function<void(QFileDialog*)>& answer) {
-    QTimer::singleShot(0, [answer] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        QVERIFY(dialog);
+// Answers the file dialog that "Set JS script" opens, from inside its event loop; any other
+// modal window is closed, so that the test goes on and fails. Tells whether a file dialog came.
+std::function<void(QWidget*)> fileDialogAnswer(std::function<void(QFileDialog*)> answer,
+                                               bool& seen) {
+    return [answer, &seen](QWidget* widget) {
+        auto* dialog = qobject_cast<QFileDialog*>(widget);
+        if (!dialog) {
+            widget->close();
+            return;
+        }
+        seen = true;
         answer(dialog);
-    });
+    };
 }
 
 } // namespace
@@ -187,12 +194,16 @@ void TestScopeCompanions::capture(const QByteArray& payload) {
 void TestScopeCompanions::chooseScript(const QByteArray& source) {
     QVERIFY(writeFile(scriptPath, source));
     const QString path = scriptPath;
-    answerFileDialog([path](QFileDialog* dialog) {
-        dialog->selectFile(path);
-        // Through QDialog, where accepting is public: the file dialog takes the selection.
-        static_cast<QDialog*>(dialog)->accept();
-    });
+    bool asked = false;
+    const OpenWatcher watcher = OpenWatcher::onModal(fileDialogAnswer(
+        [path](QFileDialog* dialog) {
+            dialog->selectFile(path);
+            // Through QDialog, where accepting is public: the file dialog takes the selection.
+            static_cast<QDialog*>(dialog)->accept();
+        },
+        asked));
     scope->findChild<QAction*>("scriptAction")->trigger();
+    QVERIFY(asked);
 }
 
 void TestScopeCompanions::enableScript() {
@@ -262,26 +273,30 @@ void TestScopeCompanions::everyCaptureReachesTheSpectrum() {
 
 void TestScopeCompanions::choosingAScriptRunsNothingUntilEnabled() {
     DebugLog log;
-    chooseScript("var calls = 0;\n"
-                 "(function (set) { calls += 1; return [{name: 'calls', value: calls}]; })\n");
+    STEP(
+        chooseScript("var calls = 0;\n"
+                     "(function (set) { calls += 1; return [{name: 'calls', value: calls}]; })\n"));
     QCOMPARE(log.count("JS Script refreshed"), 1);
 
     capture(analogCapture({constantCodes(2048, 16)}));
     QCOMPARE(results()->rowCount(), 0);
 
-    enableScript();
+    STEP(enableScript());
     capture(analogCapture({constantCodes(2048, 16)}));
 
     QCOMPARE(tableRows(results()), QStringList{"calls=1"});
 }
 
 void TestScopeCompanions::cancellingTheFileDialogKeepsTheScript() {
-    chooseScript("(function (set) { return [{name: 'first', value: 1}]; })\n");
-    enableScript();
+    STEP(chooseScript("(function (set) { return [{name: 'first', value: 1}]; })\n"));
+    STEP(enableScript());
     DebugLog log;
 
-    answerFileDialog([](QFileDialog* dialog) { dialog->reject(); });
+    bool asked = false;
+    const OpenWatcher watcher = OpenWatcher::onModal(
+        fileDialogAnswer([](QFileDialog* dialog) { dialog->reject(); }, asked));
     scope->findChild<QAction*>("scriptAction")->trigger();
+    QVERIFY(asked);
     capture(analogCapture({constantCodes(2048, 16)}));
 
     QCOMPARE(log.count("JS Script refreshed"), 0);
@@ -319,8 +334,8 @@ void TestScopeCompanions::scriptResultsFillTheTable() {
     results()->setRowCount(1);
     results()->setItem(0, 0, new QTableWidgetItem("old"));
     results()->setItem(0, 1, new QTableWidgetItem("0"));
-    chooseScript(source);
-    enableScript();
+    STEP(chooseScript(source));
+    STEP(enableScript());
 
     capture(analogCapture({constantCodes(2048, 16), constantCodes(1024, 16)}));
 
@@ -347,8 +362,8 @@ void TestScopeCompanions::scriptErrorsAreLoggedAndKeepTheTable() {
     results()->setRowCount(1);
     results()->setItem(0, 0, new QTableWidgetItem("old"));
     results()->setItem(0, 1, new QTableWidgetItem("0"));
-    chooseScript(source);
-    enableScript();
+    STEP(chooseScript(source));
+    STEP(enableScript());
     DebugLog log;
 
     capture(analogCapture({constantCodes(2048, 24)}));
@@ -361,8 +376,8 @@ void TestScopeCompanions::scriptErrorsAreLoggedAndKeepTheTable() {
 
 void TestScopeCompanions::fixedScriptRunsFromTheNextCapture() {
     DebugLog log;
-    chooseScript("(function (set) { return [{name: 'broken', value: ; }]; })");
-    enableScript();
+    STEP(chooseScript("(function (set) { return [{name: 'broken', value: ; }]; })"));
+    STEP(enableScript());
     QCOMPARE(log.count("SyntaxError"), 1);
     capture(analogCapture({constantCodes(2048, 16)}));
     QCOMPARE(results()->rowCount(), 0);
@@ -375,9 +390,9 @@ void TestScopeCompanions::fixedScriptRunsFromTheNextCapture() {
 }
 
 void TestScopeCompanions::endlessScriptDoesNotStopCaptures() {
-    chooseScript("var calls = 0;\n"
-                 "(function (set) { calls += 1; while (true) {} })\n");
-    enableScript();
+    STEP(chooseScript("var calls = 0;\n"
+                      "(function (set) { calls += 1; while (true) {} })\n"));
+    STEP(enableScript());
     DebugLog log;
 
     capture(analogCapture({constantCodes(2048, 16)}));

@@ -9,10 +9,11 @@
 #include "FrequencyControl.h"
 #include "PortSelection.h"
 #include "ProtocolCodes.h"
-#include "RunningIcon.h"
+#include "RunLight.h"
 #include "ScopeWidget.h"
 #include "SliderControl.h"
 #include "TestStep.h"
+#include "WidgetFinder.h"
 #include "WireFrames.h"
 
 #include <QCheckBox>
@@ -32,8 +33,9 @@
 namespace {
 
 constexpr int BoardTimeoutMs = 10000;
-constexpr int QuietMs = 1000;
-constexpr int MaximumQuietChecks = 10;
+// A board that went on after a single capture would send its next one within a capture's time
+// (well under a fifth of a second here); the test listens several times as long.
+constexpr int SecondCaptureMs = 1000;
 
 // The generator makes a 500 Hz sine from 0.825 V to 2.475 V, which the board wires to channel 1.
 constexpr double FullScale = 3.3;
@@ -49,6 +51,8 @@ constexpr double VoltsTolerance = 0.03;
 
 constexpr int RequestedRate = 7000;
 constexpr int RequestedSamples = 1400;
+// Neither is a whole division of the board's clock, so each shows the board's answer.
+constexpr int ResyncRate = 11000;
 
 double sineBase() {
     return OffsetSetting * FullScale / SettingScale;
@@ -63,20 +67,10 @@ double labelVolts(const QString& text) {
     return match.hasMatch() ? match.captured(1).toDouble() : std::nan("");
 }
 
-template <typename T> T* childWithText(QObject* parent, const QString& text) {
-    const auto children = parent->findChildren<T*>();
-    for (T* child : children) {
-        if (child->text() == text) {
-            return child;
-        }
-    }
-    return nullptr;
-}
-
-void press(QPushButton* button) {
-    QVERIFY(button != nullptr);
-    QTest::mousePress(button, Qt::LeftButton);
-    QTest::mouseRelease(button, Qt::LeftButton);
+// The rate that the board makes of a requested one: its clock divided by a whole number.
+float boardRate(int requested) {
+    const double clock = BoardHardware::TimerClockHertz;
+    return float(clock / std::round(clock / requested));
 }
 
 void typeValue(QWidget* control, const QString& text) {
@@ -86,6 +80,11 @@ void typeValue(QWidget* control, const QString& text) {
 }
 
 } // namespace
+
+using WidgetFinder::button;
+using WidgetFinder::checkBox;
+using WidgetFinder::press;
+using WidgetFinder::topLevel;
 
 class TestScopeEndToEnd : public QObject {
     Q_OBJECT
@@ -97,6 +96,7 @@ private slots:
 private:
     void connectAndOpenScope();
     void driveGenerator();
+    void setSampleRate(int requested);
     QLabel* labelStartingWith(const QString& prefix) const;
     QString lightText() const;
 
@@ -128,27 +128,16 @@ QLabel* TestScopeEndToEnd::labelStartingWith(const QString& prefix) const {
 }
 
 QString TestScopeEndToEnd::lightText() const {
-    const auto labels = scope->findChild<RunningIcon*>()->findChildren<QLabel*>();
-    for (QLabel* label : labels) {
-        if (!label->text().isEmpty()) {
-            return label->text();
-        }
-    }
-    return QString();
+    return runLightText(scope);
 }
 
 void TestScopeEndToEnd::connectAndOpenScope() {
     selectSerialPort(*window, board.portPath());
-    press(childWithText<QPushButton>(window.get(), "Connect"));
+    STEP(press(button(window.get(), "Connect")));
 
-    const auto windows = QApplication::topLevelWidgets();
-    for (QWidget* candidate : windows) {
-        if (auto* found = qobject_cast<ScopeWidget*>(candidate)) {
-            scope = found;
-        }
-    }
+    scope = topLevel<ScopeWidget>();
     QVERIFY(scope != nullptr);
-    press(childWithText<QPushButton>(window.get(), "Oscilloscope"));
+    STEP(press(button(window.get(), "Oscilloscope")));
     QVERIFY(scope->isVisible());
     // The board reports its input impedance once it has told who it is.
     QTRY_VERIFY_WITH_TIMEOUT(!labelStartingWith("Maximum input")->text().contains('?'),
@@ -178,25 +167,26 @@ void TestScopeEndToEnd::driveGenerator() {
     QCOMPARE(written, ssize_t(frames.size()));
 }
 
-void TestScopeEndToEnd::capturesFollowTheGeneratorAndTheSettings() {
-    connectAndOpenScope();
-    if (QTest::currentTestFailed()) {
-        return;
-    }
-    driveGenerator();
-
-    // The board cannot divide its clock down to 7 kHz exactly and reports what it does make.
+// The board cannot divide its clock down to every rate exactly and answers with what it does
+// make; the control shows that answer.
+void TestScopeEndToEnd::setSampleRate(int requested) {
     auto* rate = scope->findChild<FrequencyControl*>("sampleRateControl");
-    typeValue(rate, QString::number(RequestedRate));
-    const double clock = BoardHardware::TimerClockHertz;
-    const float realRate = float(clock / std::round(clock / RequestedRate));
-    QVERIFY(realRate != float(RequestedRate));
+    typeValue(rate, QString::number(requested));
+    const float realRate = boardRate(requested);
+    QVERIFY(realRate != float(requested));
     QTRY_COMPARE_WITH_TIMEOUT(rate->getValue(), realRate, BoardTimeoutMs);
+}
+
+void TestScopeEndToEnd::capturesFollowTheGeneratorAndTheSettings() {
+    STEP(connectAndOpenScope());
+    STEP(driveGenerator());
+    STEP(setSampleRate(RequestedRate));
+    const float realRate = boardRate(RequestedRate);
 
     typeValue(scope->findChild<SliderControl*>("bufferSlider"), QString::number(RequestedSamples));
 
     QSignalSpy averages(scope, &ScopeWidget::yieldAverageVoltage);
-    press(childWithText<QPushButton>(scope, "Start"));
+    STEP(press(button(scope, "Start")));
     QTRY_VERIFY_WITH_TIMEOUT(averages.size() >= 3, BoardTimeoutMs);
     QCOMPARE(lightText(), QStringLiteral("Running"));
     QCOMPARE(labelStartingWith("Samples:")->text(),
@@ -213,23 +203,17 @@ void TestScopeEndToEnd::capturesFollowTheGeneratorAndTheSettings() {
     QVERIFY(qAbs(labelVolts(labelStartingWith("Noise:")->text()) - sineSpan() / (2 * M_SQRT2)) <
             VoltsTolerance);
 
-    // "Single" from a stopped scope: exactly one capture, then the light goes out.
-    press(childWithText<QPushButton>(scope, "Stop"));
-    // A capture already on its way may still arrive; wait for a second without any.
-    for (int quietChecks = 0; quietChecks < MaximumQuietChecks; ++quietChecks) {
-        averages.clear();
-        QTest::qWait(QuietMs);
-        if (averages.isEmpty()) {
-            break;
-        }
-    }
-    QVERIFY(averages.isEmpty());
-    clickButton(childWithText<QCheckBox>(scope, "Single"));
+    // "Single" from a stopped scope: exactly one capture, then the light goes out. A capture
+    // already on its way when the board stops still arrives, ahead of the board's answer to a
+    // setting sent after the stop.
+    STEP(press(button(scope, "Stop")));
+    STEP(setSampleRate(ResyncRate));
     averages.clear();
-    press(childWithText<QPushButton>(scope, "Start"));
+    clickButton(checkBox(scope, "Single"));
+    STEP(press(button(scope, "Start")));
     QTRY_COMPARE_WITH_TIMEOUT(averages.size(), 1, BoardTimeoutMs);
     QTRY_COMPARE_WITH_TIMEOUT(lightText(), QStringLiteral("Stopped"), BoardTimeoutMs);
-    QTest::qWait(QuietMs);
+    QVERIFY(!averages.wait(SecondCaptureMs));
     QCOMPARE(averages.size(), 1);
 }
 

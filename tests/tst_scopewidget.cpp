@@ -9,11 +9,13 @@
 #include "OpenWatcher.h"
 #include "PlotMenu.h"
 #include "Protocol.h"
-#include "RunningIcon.h"
+#include "RunLight.h"
 #include "SaveDialogs.h"
 #include "ScopeWidget.h"
 #include "ShortcutKeys.h"
 #include "SliderControl.h"
+#include "WidgetFinder.h"
+#include "WireFrames.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -50,23 +52,11 @@ SentCommand decode(const QByteArray& frame) {
 }
 
 QByteArray transferFrame(const QByteArray& payload, int channel = ScopeId) {
-    QByteArray frame;
-    frame.append(char(Frame::TransferStart));
-    frame.append(char(channel));
-    frame.append(char(payload.size() & 0xFF));
-    frame.append(char(payload.size() >> 8));
-    return frame + payload;
+    return WireFrames::transferFrame(channel, payload);
 }
 
 QByteArray replyFrame(char code, quint32 value, int functionId = ScopeId) {
-    QByteArray frame;
-    frame.append(char(Frame::ReplyStart));
-    for (int shift = 0; shift < 32; shift += 8) {
-        frame.append(char((value >> shift) & 0xFF));
-    }
-    frame.append(code);
-    frame.append(char(functionId));
-    return frame;
+    return WireFrames::commandFrame(static_cast<unsigned char>(code), functionId, value);
 }
 
 // One analog buffer whose channels hold the given codes, frame by frame.
@@ -124,15 +114,8 @@ QLabel* labelStartingWith(QObject* parent, const QString& prefix) {
 }
 
 // The word the run-state light shows next to its image.
-QString lightText(ScopeWidget* scope) {
-    auto* icon = scope->findChild<RunningIcon*>();
-    const auto labels = icon->findChildren<QLabel*>();
-    for (QLabel* label : labels) {
-        if (!label->text().isEmpty()) {
-            return label->text();
-        }
-    }
-    return QString();
+QString lightText(const ScopeWidget* scope) {
+    return runLightText(scope);
 }
 
 // A scope window attached to a protocol whose port is a memory device.
@@ -195,11 +178,7 @@ struct ScopeBench {
     std::unique_ptr<ScopeWidget> scope;
 };
 
-// Push buttons act on the press.
-void press(QPushButton* button) {
-    QTest::mousePress(button, Qt::LeftButton);
-    QTest::mouseRelease(button, Qt::LeftButton);
-}
+using WidgetFinder::press;
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "ExactCompare.h"
 #include "InstructionSetForm.h"
 #include "SpectralAnalysis.h"
+#include "TestStep.h"
 
 #include <QtTest>
 
@@ -194,8 +195,8 @@ void TestSpectralAnalysis::windowedAgainstDirectTransform() {
 
     const double* magnitudes = analysis.compute(values.constData(), count, offset);
 
-    compareSpectra(magnitudes, directMagnitudes(retainedBlock(values, size, offset),
-                                                std::min(count, size), window));
+    STEP(compareSpectra(magnitudes, directMagnitudes(retainedBlock(values, size, offset),
+                                                     std::min(count, size), window)));
 }
 
 void TestSpectralAnalysis::windowSpansGivenSamples_data() {
@@ -238,9 +239,9 @@ void TestSpectralAnalysis::windowChangeNeedsRecompute() {
     QCOMPARE(QVector<double>(windowed, windowed + 64), before);
     const double* plain = analysis.recompute();
 
-    compareSpectra(plain, directMagnitudes(retainedBlock(values, 64, 0.0), 50, false));
+    STEP(compareSpectra(plain, directMagnitudes(retainedBlock(values, 64, 0.0), 50, false)));
     analysis.enableWindow(true);
-    compareSpectra(analysis.recompute(), before);
+    STEP(compareSpectra(analysis.recompute(), before));
 }
 
 void TestSpectralAnalysis::resizeKeepsRetainedBlock_data() {
@@ -264,8 +265,8 @@ void TestSpectralAnalysis::resizeKeepsRetainedBlock() {
     analysis.resize(to);
     const double* magnitudes = analysis.recompute();
 
-    compareSpectra(magnitudes,
-                   directMagnitudes(retainedBlock(values, to, 0.7), std::min(count, to), true));
+    STEP(compareSpectra(
+        magnitudes, directMagnitudes(retainedBlock(values, to, 0.7), std::min(count, to), true)));
 }
 
 void TestSpectralAnalysis::computeReusesStorage() {
@@ -276,7 +277,7 @@ void TestSpectralAnalysis::computeReusesStorage() {
 
     QCOMPARE(analysis.compute(second.constData(), 64, 3.0), magnitudes);
     QCOMPARE(analysis.recompute(), magnitudes);
-    compareSpectra(magnitudes, directMagnitudes(retainedBlock(second, 64, 3.0), 64, true));
+    STEP(compareSpectra(magnitudes, directMagnitudes(retainedBlock(second, 64, 3.0), 64, true)));
 }
 
 void TestSpectralAnalysis::windowFollowsBlockLength() {
@@ -287,7 +288,7 @@ void TestSpectralAnalysis::windowFollowsBlockLength() {
     const QVector<double> first(magnitudes, magnitudes + 64);
 
     analysis.compute(longer.constData(), longer.size(), 0.0);
-    compareSpectra(magnitudes, directMagnitudes(longer, 64, true));
+    STEP(compareSpectra(magnitudes, directMagnitudes(longer, 64, true)));
     analysis.compute(shorter.constData(), shorter.size(), 0.0);
 
     QCOMPARE(QVector<double>(magnitudes, magnitudes + 64), first);

@@ -2,16 +2,17 @@
 #include "DebugLog.h"
 #include "ExtendedPlot.h"
 #include "GraphPoints.h"
+#include "MainWindowView.h"
 #include "MessageBoxCatcher.h"
 #include "PortSelection.h"
 #include "RunLight.h"
 #include "ScopeWidget.h"
-#include "StatusWidget.h"
+#include "StatusPanel.h"
 #include "StdoutCapture.h"
 #include "TestStep.h"
+#include "WidgetFinder.h"
 
 #include <QLabel>
-#include <QLayout>
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
@@ -23,31 +24,22 @@
 #include <cmath>
 #include <memory>
 
+using MainWindowView::instrumentCaptions;
+using WidgetFinder::press;
+
 namespace {
 
 const QString SimulatedBoardEntry = "Simulated board";
-const QStringList InstrumentCaptions = {"Oscilloscope", "Generator",  "PWM output",
-                                        "PWM input",    "Volt meter", "Pulse counter"};
 const QStringList AnalogInstruments = {"Oscilloscope", "Generator", "Volt meter"};
 const QStringList TimerInstruments = {"PWM output", "PWM input", "Pulse counter"};
 constexpr int StartTimeout = 10000;
 constexpr int ExchangeTimeout = 20000;
-// The flags answer follows the configuration name at once; this is ample time for it to arrive.
-// Answers carry no tag: one still on its way when "Next configuration" restarts the exchange
-// would be taken for the next question's answer, with a real board as with this one.
-constexpr int FlagsSettleMs = 1000;
 constexpr int CapturesTimeout = 30000;
 
 // The oscilloscope's initial settings: 1024 samples, the trigger at 15 % and 1.5 V, rising.
 constexpr int InitialSamples = 1024;
 constexpr int TriggerSample = InitialSamples * 15 / 100;
 constexpr double TriggerVolts = 1.5;
-
-void press(QAbstractButton* button) {
-    QVERIFY(button);
-    QTest::mousePress(button, Qt::LeftButton);
-    QTest::mouseRelease(button, Qt::LeftButton);
-}
 
 // The sample nearest to place at which the trace rises through the level; -1 if it never does.
 int risingCrossingNear(const QVector<double>& values, double level, int place) {
@@ -91,6 +83,7 @@ private slots:
 
 private:
     void waitForIdentification(const DebugLog& log, int exchanges);
+    void waitForCapabilityFlags();
     QPushButton* button(const QString& caption) const;
     QListWidget* portList() const;
     QStringList statusTexts() const;
@@ -116,17 +109,25 @@ void TestViewerSimulatedBoard::cleanup() {
     }
 }
 
+// Answers carry no tag: an answer still on its way when "Next configuration" restarts the
+// exchange would be taken for the next question's answer, with a real board as with this one.
+// So after the name, the flags must be in before the test goes on: a test whose configuration
+// disables instruments waits for its buttons, one that offers all six for the flags themselves.
 void TestViewerSimulatedBoard::waitForIdentification(const DebugLog& log, int exchanges) {
     QTRY_COMPARE_WITH_TIMEOUT(log.count("Configuration name: "), exchanges, ExchangeTimeout);
-    QTest::qWait(FlagsSettleMs);
+}
+
+// Every instrument is enabled until flags arrive, so flags offering all six change nothing that
+// shows. The board answers in order, and the flags were asked for before the name was logged:
+// once its answer to a later command is in, the flags have been taken.
+void TestViewerSimulatedBoard::waitForCapabilityFlags() {
+    StdoutCapture output;
+    STEP(press(button("Enter bootloader")));
+    QTRY_VERIFY_WITH_TIMEOUT(output.flushedText().contains("no bootloader"), ExchangeTimeout);
 }
 
 QPushButton* TestViewerSimulatedBoard::button(const QString& caption) const {
-    for (QPushButton* candidate : window->findChildren<QPushButton*>()) {
-        if (candidate->text() == caption)
-            return candidate;
-    }
-    return nullptr;
+    return WidgetFinder::button(window.get(), caption);
 }
 
 QListWidget* TestViewerSimulatedBoard::portList() const {
@@ -134,22 +135,11 @@ QListWidget* TestViewerSimulatedBoard::portList() const {
 }
 
 QStringList TestViewerSimulatedBoard::statusTexts() const {
-    const QWidget* panel = window->findChild<StatusWidget*>();
-    QStringList texts;
-    for (int i = 0; i < panel->layout()->count(); ++i) {
-        if (const auto* label = qobject_cast<QLabel*>(panel->layout()->itemAt(i)->widget()))
-            texts.append(label->text());
-    }
-    return texts;
+    return statusPanelTexts(window.get());
 }
 
 QStringList TestViewerSimulatedBoard::enabledInstruments() const {
-    QStringList enabled;
-    for (const QString& caption : InstrumentCaptions) {
-        if (button(caption)->isEnabled())
-            enabled.append(caption);
-    }
-    return enabled;
+    return MainWindowView::enabledInstruments(window.get());
 }
 
 void TestViewerSimulatedBoard::startTerminalProgram() {
@@ -201,15 +191,22 @@ void TestViewerSimulatedBoard::mainWindowWorksWithTheBoard() {
     STEP(waitForIdentification(log, 1));
     QCOMPARE(statusTexts(), QStringList({"Device connected", "Device: simulated_board",
                                          "Configuration: default"}));
-    QCOMPARE(enabledInstruments(), InstrumentCaptions);
+    STEP(waitForCapabilityFlags());
+    QCOMPARE(enabledInstruments(), instrumentCaptions());
 
     STEP(press(button("Next configuration")));
     STEP(waitForIdentification(log, 2));
     QCOMPARE(statusTexts().at(2), QString("Configuration: analog_only"));
-    QCOMPARE(enabledInstruments(), AnalogInstruments);
+    QTRY_COMPARE_WITH_TIMEOUT(enabledInstruments(), AnalogInstruments, ExchangeTimeout);
     STEP(press(button("Next configuration")));
     STEP(waitForIdentification(log, 3));
-    QCOMPARE(enabledInstruments(), TimerInstruments);
+    QTRY_COMPARE_WITH_TIMEOUT(enabledInstruments(), TimerInstruments, ExchangeTimeout);
+    // Round to the configuration that offers everything: the last one's buttons stay until its
+    // flags arrive.
+    STEP(press(button("Next configuration")));
+    STEP(waitForIdentification(log, 4));
+    QCOMPARE(statusTexts().at(2), QString("Configuration: default"));
+    QTRY_COMPARE_WITH_TIMEOUT(enabledInstruments(), instrumentCaptions(), ExchangeTimeout);
 
     STEP(press(button("Enter bootloader")));
     QTRY_VERIFY_WITH_TIMEOUT(output.flushedText().contains("no bootloader"), ExchangeTimeout);
@@ -243,12 +240,14 @@ void TestViewerSimulatedBoard::everyConnectSwitchesOnAFreshBoard() {
     STEP(press(button("Next configuration")));
     STEP(waitForIdentification(log, 2));
     QCOMPARE(statusTexts().at(2), QString("Configuration: analog_only"));
+    QTRY_COMPARE_WITH_TIMEOUT(enabledInstruments(), AnalogInstruments, ExchangeTimeout);
 
     // Connecting again, without a disconnect, replaces the board by a new one.
     STEP(press(button("Connect")));
     STEP(waitForIdentification(log, 3));
     QCOMPARE(statusTexts().at(2), QString("Configuration: default"));
-    QCOMPARE(enabledInstruments(), InstrumentCaptions);
+    STEP(waitForCapabilityFlags());
+    QCOMPARE(enabledInstruments(), instrumentCaptions());
 }
 
 // What a newcomer does first: the simulated board, "Connect", "Oscilloscope", "Start", with every
@@ -258,11 +257,7 @@ void TestViewerSimulatedBoard::firstStartDrawsATriggeredTrace() {
     STEP(selectBoard(false));
     STEP(press(button("Connect")));
     STEP(press(button("Oscilloscope")));
-    ScopeWidget* scope = nullptr;
-    for (QWidget* candidate : QApplication::topLevelWidgets()) {
-        if (auto* found = qobject_cast<ScopeWidget*>(candidate))
-            scope = found;
-    }
+    auto* scope = WidgetFinder::topLevel<ScopeWidget>();
     QVERIFY(scope && scope->isVisible());
     QCPGraph* trace = scope->findChild<ExtendedPlot*>()->graph(0);
 
@@ -273,12 +268,7 @@ void TestViewerSimulatedBoard::firstStartDrawsATriggeredTrace() {
         traceSizes.append(values.size());
         crossings.append(risingCrossingNear(values, TriggerVolts, TriggerSample));
     });
-    QPushButton* start = nullptr;
-    for (QPushButton* candidate : scope->findChildren<QPushButton*>()) {
-        if (candidate->text() == "Start")
-            start = candidate;
-    }
-    STEP(press(start));
+    STEP(press(WidgetFinder::button(scope, "Start")));
     QTRY_VERIFY_WITH_TIMEOUT(crossings.size() >= 3, CapturesTimeout);
 
     QCOMPARE(runLightText(scope), QString("Running"));

@@ -4,11 +4,11 @@
 #include "ScopeWidget.h"
 #include "SliderControl.h"
 #include "TestStep.h"
+#include "WidgetFinder.h"
 #include "WindowGeometry.h"
 
 #include <QDir>
 #include <QListWidget>
-#include <QPushButton>
 #include <QSettings>
 #include <QtTest>
 
@@ -21,29 +21,14 @@ const QRect LaptopScreen(0, 0, 1366, 768);
 constexpr double PlotShareOfWidth = 0.6;
 
 ScopeWidget* scopeWindow() {
-    for (QWidget* candidate : QApplication::topLevelWidgets()) {
-        if (auto* scope = qobject_cast<ScopeWidget*>(candidate))
-            return scope;
-    }
-    return nullptr;
-}
-
-void press(const QWidget* window, const QString& caption) {
-    for (QPushButton* candidate : window->findChildren<QPushButton*>()) {
-        if (candidate->text() == caption) {
-            QTest::mousePress(candidate, Qt::LeftButton);
-            QTest::mouseRelease(candidate, Qt::LeftButton);
-            return;
-        }
-    }
-    QFAIL(qPrintable("no button " + caption));
+    return WidgetFinder::topLevel<ScopeWidget>();
 }
 
 // Opens the oscilloscope from the main window, as the user does; without a board the main
 // window warns, which is answered.
 void openScope(const Application& window) {
     MessageBoxCatcher boxes;
-    press(&window, "Oscilloscope");
+    QVERIFY(WidgetFinder::press(&window, "Oscilloscope"));
 }
 
 } // namespace

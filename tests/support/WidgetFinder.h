@@ -1,6 +1,7 @@
 #ifndef WIDGETFINDER_H
 #define WIDGETFINDER_H
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -14,14 +15,27 @@
 // Finds the controls of a window the way a user does: by their text.
 namespace WidgetFinder {
 
-inline QPushButton* button(const QWidget* window, const QString& text) {
-    const QList<QPushButton*> buttons = window->findChildren<QPushButton*>();
-    for (QPushButton* candidate : buttons) {
-        if (candidate->text() == text) {
-            return candidate;
+// The first child of the given class whose text is the given one.
+template <typename T> T* childWithText(const QObject* parent, const QString& text) {
+    const QList<T*> children = parent->findChildren<T*>();
+    for (T* child : children) {
+        if (child->text() == text) {
+            return child;
         }
     }
     return nullptr;
+}
+
+inline QPushButton* button(const QWidget* window, const QString& text) {
+    return childWithText<QPushButton>(window, text);
+}
+
+// Presses and releases the left mouse button on the button; a missing button fails the test,
+// so call it inside STEP().
+inline void press(QAbstractButton* button) {
+    QVERIFY2(button, "no such button");
+    QTest::mousePress(button, Qt::LeftButton);
+    QTest::mouseRelease(button, Qt::LeftButton);
 }
 
 // Buttons act on the press, as the user's mouse does.
@@ -36,13 +50,7 @@ inline bool press(const QWidget* window, const QString& text) {
 }
 
 inline QCheckBox* checkBox(const QWidget* window, const QString& text) {
-    const QList<QCheckBox*> boxes = window->findChildren<QCheckBox*>();
-    for (QCheckBox* candidate : boxes) {
-        if (candidate->text() == text) {
-            return candidate;
-        }
-    }
-    return nullptr;
+    return childWithText<QCheckBox>(window, text);
 }
 
 // An entry of a menu or of one of its submenus.
