@@ -14,6 +14,7 @@
 #include "ScopeWidget.h"
 #include "ShortcutKeys.h"
 #include "SliderControl.h"
+#include "ValueControlThrottle.h"
 #include "WidgetFinder.h"
 #include "WireFrames.h"
 
@@ -36,6 +37,8 @@
 namespace {
 
 constexpr int ScopeId = FunctionId::Scope;
+// Longer than the value controls' throttle, so a held-back frame would have been sent by then.
+constexpr int QuietAfterThrottleMs = ValueControlThrottleMs + 100;
 
 struct SentCommand {
     char code;
@@ -295,7 +298,8 @@ void TestScopeWidget::constructionSendsNothing() {
     device.clearWritten();
     DataConverter converter(0, 4096, 0.0f, 3.3f);
     ScopeWidget scope(&protocol, ScopeId, &converter);
-    QTest::qWait(300); // longer than the controls' throttle
+    // Nothing can be awaited for a frame that must not come: wait out the controls' throttle.
+    QTest::qWait(QuietAfterThrottleMs);
     QCOMPARE(device.written(), QByteArray());
 }
 
@@ -371,7 +375,7 @@ void TestScopeWidget::throttledSliderSendsLatestValue() {
     buffer->setValue(3000.0f);
     // Both changes come before the throttle's delay can end: one command, with the later value.
     QTRY_COMPARE_WITH_TIMEOUT(bench.sent().size(), 1, 5000);
-    QTest::qWait(300);
+    QTest::qWait(QuietAfterThrottleMs);
     QCOMPARE(bench.sent().size(), 1);
     QCOMPARE(bench.lastSent().code, 'B');
     QCOMPARE(bench.lastSent().value, 3000u);
