@@ -8,6 +8,7 @@
 #include "Protocol.h"
 #include "SignalMeasurement.h"
 #include "SpectralAnalysis.h"
+#include "VectorKernel.h"
 #include "WaveformMeasurement.h"
 
 #include <benchmark/benchmark.h>
@@ -92,8 +93,9 @@ void DataSetInputFourBy4096(benchmark::State& state, InstructionSet::Level form)
 }
 
 // Frequency, period, peak-to-peak and RMS of the first channel, from the statistics that the
-// oscilloscope computes anyway. Plain code, the same whatever form the loops run in.
-void WaveformMeasurementOf4096(benchmark::State& state) {
+// oscilloscope computes anyway; nearly all of it is the search for the crossings.
+void WaveformMeasurementOf4096(benchmark::State& state, InstructionSet::Level form) {
+    InstructionSet::activate(form);
     DecodedCapture capture;
     const QVector<double>& samples = capture.firstChannel();
     SignalMeasurement statistics;
@@ -108,7 +110,63 @@ void WaveformMeasurementOf4096(benchmark::State& state) {
         state.SkipWithError("the benchmark's sine has no frequency");
     }
 }
-BENCHMARK(WaveformMeasurementOf4096);
+
+// Vectors of 64-bit words as wide as each instruction set form's registers.
+typedef std::uint64_t BaselineWords __attribute__((vector_size(16)));
+typedef std::uint64_t Avx2Words __attribute__((vector_size(32)));
+typedef std::uint64_t Avx512Words __attribute__((vector_size(64)));
+
+// One read of every sample of the channel and nothing else: the least that any search through
+// it costs, in the same instruction set form. The samples are taken a register at a time into
+// four accumulators, so that only the loads set the pace.
+template <typename Words> struct ReadEverySample {
+    static constexpr int WordsPerVector = sizeof(Words) / sizeof(std::uint64_t);
+    static constexpr int Accumulators = 4;
+    static constexpr int Step = Accumulators * WordsPerVector;
+
+    VECTOR_KERNEL void run(const double* samples, int count, std::uint64_t* bits) {
+        Words all[Accumulators] = {};
+        for (int i = 0; i + Step <= count; i += Step) {
+            for (int a = 0; a < Accumulators; ++a) {
+                Words words;
+                std::memcpy(&words, samples + i + WordsPerVector * a, sizeof words);
+                all[a] |= words;
+            }
+        }
+        const Words merged = all[0] | all[1] | all[2] | all[3];
+        std::uint64_t result = 0;
+        for (int word = 0; word < WordsPerVector; ++word) {
+            result |= merged[word];
+        }
+        *bits = result;
+    }
+};
+
+void readEverySample(const double* samples, int count, std::uint64_t* bits) {
+    switch (InstructionSet::active()) {
+    case InstructionSet::Avx512:
+        runVectorised<ReadEverySample<Avx512Words>>(samples, count, bits);
+        return;
+    case InstructionSet::Avx2:
+        runVectorised<ReadEverySample<Avx2Words>>(samples, count, bits);
+        return;
+    case InstructionSet::Baseline:
+        break;
+    }
+    runVectorised<ReadEverySample<BaselineWords>>(samples, count, bits);
+}
+
+void ReadingOf4096(benchmark::State& state, InstructionSet::Level form) {
+    InstructionSet::activate(form);
+    DecodedCapture capture;
+    const QVector<double>& samples = capture.firstChannel();
+    std::uint64_t bits = 0;
+    for (auto _ : state) {
+        readEverySample(samples.constData(), samples.size(), &bits);
+        benchmark::DoNotOptimize(bits);
+        benchmark::ClobberMemory();
+    }
+}
 
 // The statistics of the same channel, for comparison: they run on every capture already.
 void SignalMeasurementOf4096(benchmark::State& state) {
@@ -210,6 +268,9 @@ void registerEveryForm() {
                                      DataSetInputFourChannels, form);
         benchmark::RegisterBenchmark(("DataSetInputFourBy4096" + suffix).c_str(),
                                      DataSetInputFourBy4096, form);
+        benchmark::RegisterBenchmark(("WaveformMeasurementOf4096" + suffix).c_str(),
+                                     WaveformMeasurementOf4096, form);
+        benchmark::RegisterBenchmark(("ReadingOf4096" + suffix).c_str(), ReadingOf4096, form);
         benchmark::RegisterBenchmark(("SpectrumComputeHamming" + suffix).c_str(),
                                      SpectrumComputeHamming, form)
             ->Unit(benchmark::kMicrosecond);

@@ -1,3 +1,4 @@
+#include "InstructionSetForm.h"
 #include "SignalMeasurement.h"
 #include "WaveformMeasurement.h"
 
@@ -102,15 +103,87 @@ private slots:
     void eachInputStartsAfresh();
 };
 
-// Peak-to-peak and RMS straight from their definitions, for signals without a closed form.
-void addRow(const char* name, const QVector<double>& samples, double offset, double sampleRate,
-            double minimumSwing, double frequency, double frequencyTolerance) {
-    QTest::newRow(name) << samples << offset << sampleRate << minimumSwing << frequency
-                        << frequencyTolerance << maximumOf(samples) - minimumOf(samples)
-                        << rmsOf(samples, offset);
+namespace {
+
+// Each row is run in every instruction set form, under the form's name.
+QTestData& row(InstructionSet::Level form, const char* name) {
+    return QTest::addRow("%s: %s", InstructionSet::name(form), name) << form;
 }
 
+// Peak-to-peak and RMS straight from their definitions, for signals without a closed form.
+void addRow(InstructionSet::Level form, const char* name, const QVector<double>& samples,
+            double offset, double sampleRate, double minimumSwing, double frequency,
+            double frequencyTolerance) {
+    row(form, name) << samples << offset << sampleRate << minimumSwing << frequency
+                    << frequencyTolerance << maximumOf(samples) - minimumOf(samples)
+                    << rmsOf(samples, offset);
+}
+
+QVector<double> lowUntil(QVector<double> samples, int count, double low) {
+    std::fill(samples.begin(), samples.begin() + count, low);
+    return samples;
+}
+
+QVector<double> withSampleNotANumber(QVector<double> samples, int index) {
+    samples[index] = None;
+    return samples;
+}
+
+void addRowsInForm(InstructionSet::Level form) {
+    // 40 whole periods of 100 samples at 100 kHz: 1 kHz, the peaks sampled exactly.
+    row(form, "sine") << sine(4000, 100, 1.65, 1.0) << 0.0 << 100e3 << 0.0 << 1000.0 << 1e-9 << 2.0
+                      << std::sqrt(1.65 * 1.65 + 0.5);
+    row(form, "square") << pulses(1024, 64, 32, 0.5, 2.5) << 0.0 << 64e3 << 0.0 << 1000.0 << 1e-12
+                        << 2.0 << std::sqrt((0.25 + 6.25) / 2);
+    row(form, "pulses, duty 25 %") << pulses(4000, 40, 10, 0.0, 3.3) << 0.0 << 1e6 << 0.0 << 25e3
+                                   << 1e-12 << 3.3 << std::sqrt(0.25 * 3.3 * 3.3);
+    row(form, "display offset left out of the RMS")
+        << shifted(pulses(1024, 64, 32, 0.5, 2.5), 4.0) << 4.0 << 64e3 << 0.0 << 1000.0 << 1e-12
+        << 2.0 << std::sqrt((0.25 + 6.25) / 2);
+    addRow(form, "sine, period not a whole number of samples", sine(4096, 37.3, 1.0, 0.5, 1.0), 0.0,
+           1e6, 0.0, 1e6 / 37.3, 1e-6);
+    addRow(form, "square starting high", pulses(1024, 64, 32, 0.5, 2.5, 7), 0.0, 64e3, 0.0, 1000.0,
+           1e-12);
+    addRow(form, "noisy sine", withNoise(sine(4000, 100, 1.65, 1.0), 0.1), 0.0, 100e3, 0.0, 1000.0,
+           1e-3);
+    addRow(form, "noisy square", withNoise(pulses(4096, 128, 64, 0.2, 3.0), 0.2), 0.0, 1e6, 0.0,
+           1e6 / 128, 1e-3);
+    addRow(form, "ripple on the edges", rippled(2000, 200), 0.0, 10e3, 0.0, 50.0, 1e-9);
+    // A lone high sample every 50 samples lands on every position of a vector and of a block
+    // in turn: a search that judged a block by fewer than all its samples would miss some.
+    addRow(form, "one-sample pulses", pulses(4000, 50, 1, 0.0, 1.0), 0.0, 1e6, 0.0, 20e3, 1e-12);
+    // Rising edges at 74, 138 and 202: the third lies after the last whole block of the wide
+    // forms' searches (192 samples), in the part they search one sample at a time.
+    addRow(form, "last edge after the last whole block",
+           lowUntil(pulses(64 * 3 + 20, 64, 32, 0.0, 1.0, 54), 64, 0.0), 0.0, 64e3, 0.0, 1000.0,
+           1e-12);
+
+    // Three rising edges are two full periods; two are not enough.
+    addRow(form, "exactly two periods", pulses(64 * 2 + 33, 64, 32, 0.0, 1.0, 32), 0.0, 64e3, 0.0,
+           1000.0, 1e-12);
+    addRow(form, "just short of two periods", pulses(64 * 2 + 32, 64, 32, 0.0, 1.0, 32), 0.0, 64e3,
+           0.0, None, 0.0);
+    addRow(form, "one and a half sine periods", sine(150, 100, 1.65, 1.0), 0.0, 100e3, 0.0, None,
+           0.0);
+    row(form, "constant") << QVector<double>(100, 1.2) << 0.0 << 1e3 << 0.0 << None << 0.0 << 0.0
+                          << 1.2;
+    row(form, "swing below the minimum") << sine(4000, 100, 1.65, 0.01) << 0.0 << 100e3 << 0.021
+                                         << None << 0.0 << 0.02 << std::sqrt(1.65 * 1.65 + 0.00005);
+    row(form, "swing above the minimum")
+        << sine(4000, 100, 1.65, 0.01) << 0.0 << 100e3 << 0.019 << 1000.0 << 1e-9 << 0.02
+        << std::sqrt(1.65 * 1.65 + 0.00005);
+    row(form, "no sample rate") << sine(4000, 100, 1.65, 1.0) << 0.0 << 0.0 << 0.0 << None << 0.0
+                                << 2.0 << std::sqrt(1.65 * 1.65 + 0.5);
+    // The extremes pass over a sample that is not a number; the mean and the RMS do not.
+    row(form, "a sample that is not a number")
+        << withSampleNotANumber(sine(4000, 100, 1.65, 1.0), 1234) << 0.0 << 100e3 << 0.0 << None
+        << 0.0 << 2.0 << None;
+}
+
+} // namespace
+
 void TestWaveformMeasurement::measurements_data() {
+    QTest::addColumn<InstructionSet::Level>("form");
     QTest::addColumn<QVector<double>>("samples");
     QTest::addColumn<double>("offset");
     QTest::addColumn<double>("sampleRate");
@@ -119,45 +192,14 @@ void TestWaveformMeasurement::measurements_data() {
     QTest::addColumn<double>("frequencyTolerance");
     QTest::addColumn<double>("peakToPeak");
     QTest::addColumn<double>("rms");
-
-    // 40 whole periods of 100 samples at 100 kHz: 1 kHz, the peaks sampled exactly.
-    QTest::newRow("sine") << sine(4000, 100, 1.65, 1.0) << 0.0 << 100e3 << 0.0 << 1000.0 << 1e-9
-                          << 2.0 << std::sqrt(1.65 * 1.65 + 0.5);
-    QTest::newRow("square") << pulses(1024, 64, 32, 0.5, 2.5) << 0.0 << 64e3 << 0.0 << 1000.0
-                            << 1e-12 << 2.0 << std::sqrt((0.25 + 6.25) / 2);
-    QTest::newRow("pulses, duty 25 %") << pulses(4000, 40, 10, 0.0, 3.3) << 0.0 << 1e6 << 0.0
-                                       << 25e3 << 1e-12 << 3.3 << std::sqrt(0.25 * 3.3 * 3.3);
-    QTest::newRow("display offset left out of the RMS")
-        << shifted(pulses(1024, 64, 32, 0.5, 2.5), 4.0) << 4.0 << 64e3 << 0.0 << 1000.0 << 1e-12
-        << 2.0 << std::sqrt((0.25 + 6.25) / 2);
-    addRow("sine, period not a whole number of samples", sine(4096, 37.3, 1.0, 0.5, 1.0), 0.0, 1e6,
-           0.0, 1e6 / 37.3, 1e-6);
-    addRow("square starting high", pulses(1024, 64, 32, 0.5, 2.5, 7), 0.0, 64e3, 0.0, 1000.0,
-           1e-12);
-    addRow("noisy sine", withNoise(sine(4000, 100, 1.65, 1.0), 0.1), 0.0, 100e3, 0.0, 1000.0, 1e-3);
-    addRow("noisy square", withNoise(pulses(4096, 128, 64, 0.2, 3.0), 0.2), 0.0, 1e6, 0.0,
-           1e6 / 128, 1e-3);
-    addRow("ripple on the edges", rippled(2000, 200), 0.0, 10e3, 0.0, 50.0, 1e-9);
-
-    // Three rising edges are two full periods; two are not enough.
-    addRow("exactly two periods", pulses(64 * 2 + 33, 64, 32, 0.0, 1.0, 32), 0.0, 64e3, 0.0, 1000.0,
-           1e-12);
-    addRow("just short of two periods", pulses(64 * 2 + 32, 64, 32, 0.0, 1.0, 32), 0.0, 64e3, 0.0,
-           None, 0.0);
-    addRow("one and a half sine periods", sine(150, 100, 1.65, 1.0), 0.0, 100e3, 0.0, None, 0.0);
-    QTest::newRow("constant") << QVector<double>(100, 1.2) << 0.0 << 1e3 << 0.0 << None << 0.0
-                              << 0.0 << 1.2;
-    QTest::newRow("swing below the minimum")
-        << sine(4000, 100, 1.65, 0.01) << 0.0 << 100e3 << 0.021 << None << 0.0 << 0.02
-        << std::sqrt(1.65 * 1.65 + 0.00005);
-    QTest::newRow("swing above the minimum")
-        << sine(4000, 100, 1.65, 0.01) << 0.0 << 100e3 << 0.019 << 1000.0 << 1e-9 << 0.02
-        << std::sqrt(1.65 * 1.65 + 0.00005);
-    QTest::newRow("no sample rate") << sine(4000, 100, 1.65, 1.0) << 0.0 << 0.0 << 0.0 << None
-                                    << 0.0 << 2.0 << std::sqrt(1.65 * 1.65 + 0.5);
+    for (InstructionSet::Level form : allInstructionSets()) {
+        addRowsInForm(form);
+    }
 }
 
 void TestWaveformMeasurement::measurements() {
+    QFETCH(InstructionSet::Level, form);
+    RUN_IN_FORM(form);
     QFETCH(QVector<double>, samples);
     QFETCH(double, offset);
     QFETCH(double, sampleRate);

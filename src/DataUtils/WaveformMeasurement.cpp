@@ -1,27 +1,53 @@
 #include "WaveformMeasurement.h"
 
+#include "InstructionSet.h"
 #include "SignalMeasurement.h"
+#include "VectorKernel.h"
 
 #include <cmath>
 #include <cstring>
+
+#if KELVRA_WIDE_FORMS
+#include <immintrin.h>
+#endif
 
 namespace {
 
 // Three rising crossings span the two full periods that a frequency needs.
 constexpr int MinimumCrossings = 3;
-// The searches test this many samples at once: a run between two crossings is scanned without a
-// branch per sample.
+// The portable search tests this many samples at once: a run between two crossings is scanned
+// without a branch per sample.
 constexpr int SearchBlock = 16;
 
-// Two samples side by side, the vector width that every x86-64 processor has, so that a pair is
-// compared in one instruction without building for several instruction sets. A comparison gives
-// a mask of all ones where it holds.
-typedef double SamplePair __attribute__((vector_size(2 * sizeof(double))));
-typedef long long PairMask __attribute__((vector_size(2 * sizeof(long long))));
+// Index of the first sample from `from` on that lies above the level (below it, for a search
+// downwards), or count. The searches take nearly all of a measurement's time, so each form of
+// the instruction set has its own.
+typedef int (*Search)(const double* samples, int from, int count, double level);
+
+struct Searches {
+    Search above;
+    Search below;
+};
 
 template <bool Above> bool beyond(double sample, double level) {
     return Above ? sample > level : sample < level;
 }
+
+template <bool Above>
+int firstBeyondOneByOne(const double* samples, int from, int count, double level) {
+    for (int i = from; i < count; ++i) {
+        if (beyond<Above>(samples[i], level)) {
+            return i;
+        }
+    }
+    return count;
+}
+
+// Two samples side by side, the vector width that every x86-64 processor has, so that the
+// baseline form compares a pair in one instruction. A comparison gives a mask of all ones where
+// it holds.
+typedef double SamplePair __attribute__((vector_size(2 * sizeof(double))));
+typedef long long PairMask __attribute__((vector_size(2 * sizeof(long long))));
 
 template <bool Above> bool anyBeyond(const double* block, double level) {
     const SamplePair threshold = {level, level};
@@ -34,19 +60,108 @@ template <bool Above> bool anyBeyond(const double* block, double level) {
     return (hits[0] | hits[1]) != 0;
 }
 
-// Index of the first sample from `from` on that lies above the level (below it, for Above
-// false), or count.
-template <bool Above> int firstBeyond(const double* samples, int from, int count, double level) {
+template <bool Above>
+int firstBeyondInPairs(const double* samples, int from, int count, double level) {
     int i = from;
     while (i + SearchBlock <= count && !anyBeyond<Above>(samples + i, level)) {
         i += SearchBlock;
     }
-    for (; i < count; ++i) {
-        if (beyond<Above>(samples[i], level)) {
-            return i;
+    return firstBeyondOneByOne<Above>(samples, i, count, level);
+}
+
+#if KELVRA_WIDE_FORMS
+// The wide forms judge a block of eight vectors by its largest sample (its smallest, searching
+// downwards), one comparison for the whole block, and look for the exact sample only in the
+// block that holds it. A sample that is not a number could hide a larger one from that
+// judgement; input() measures no frequency on such a block, so the searches never see one.
+constexpr int VectorsPerBlock = 8;
+
+template <bool Above> __attribute__((target("avx2"))) inline __m256d extreme(__m256d a, __m256d b) {
+    return Above ? (a > b ? a : b) : (a < b ? a : b);
+}
+
+template <bool Above>
+__attribute__((target("avx2"))) inline int beyondLanes(__m256d samples, __m256d level) {
+    return _mm256_movemask_pd(_mm256_cmp_pd(samples, level, Above ? _CMP_GT_OQ : _CMP_LT_OQ));
+}
+
+template <bool Above>
+__attribute__((target("avx2"))) int firstBeyondAvx2(const double* samples, int from, int count,
+                                                    double level) {
+    constexpr int Lanes = 4;
+    constexpr int Block = VectorsPerBlock * Lanes;
+    const __m256d threshold = _mm256_set1_pd(level);
+    int i = from;
+    for (; i + Block <= count; i += Block) {
+        const double* block = samples + i;
+        const __m256d e0 = extreme<Above>(_mm256_loadu_pd(block), _mm256_loadu_pd(block + 4));
+        const __m256d e1 = extreme<Above>(_mm256_loadu_pd(block + 8), _mm256_loadu_pd(block + 12));
+        const __m256d e2 = extreme<Above>(_mm256_loadu_pd(block + 16), _mm256_loadu_pd(block + 20));
+        const __m256d e3 = extreme<Above>(_mm256_loadu_pd(block + 24), _mm256_loadu_pd(block + 28));
+        const __m256d blockExtreme = extreme<Above>(extreme<Above>(e0, e1), extreme<Above>(e2, e3));
+        if (beyondLanes<Above>(blockExtreme, threshold) == 0) {
+            continue;
+        }
+        for (int j = 0; j < Block; j += Lanes) {
+            const int lanes = beyondLanes<Above>(_mm256_loadu_pd(block + j), threshold);
+            if (lanes != 0) {
+                return i + j + __builtin_ctz(static_cast<unsigned>(lanes));
+            }
         }
     }
-    return count;
+    return firstBeyondOneByOne<Above>(samples, i, count, level);
+}
+
+template <bool Above>
+__attribute__((target("avx512f"))) inline __m512d extreme(__m512d a, __m512d b) {
+    return Above ? (a > b ? a : b) : (a < b ? a : b);
+}
+
+template <bool Above>
+__attribute__((target("avx512f"))) inline unsigned beyondLanes(__m512d samples, __m512d level) {
+    return _mm512_cmp_pd_mask(samples, level, Above ? _CMP_GT_OQ : _CMP_LT_OQ);
+}
+
+template <bool Above>
+__attribute__((target("avx512f"))) int firstBeyondAvx512(const double* samples, int from, int count,
+                                                         double level) {
+    constexpr int Lanes = 8;
+    constexpr int Block = VectorsPerBlock * Lanes;
+    const __m512d threshold = _mm512_set1_pd(level);
+    int i = from;
+    for (; i + Block <= count; i += Block) {
+        const double* block = samples + i;
+        const __m512d e0 = extreme<Above>(_mm512_loadu_pd(block), _mm512_loadu_pd(block + 8));
+        const __m512d e1 = extreme<Above>(_mm512_loadu_pd(block + 16), _mm512_loadu_pd(block + 24));
+        const __m512d e2 = extreme<Above>(_mm512_loadu_pd(block + 32), _mm512_loadu_pd(block + 40));
+        const __m512d e3 = extreme<Above>(_mm512_loadu_pd(block + 48), _mm512_loadu_pd(block + 56));
+        const __m512d blockExtreme = extreme<Above>(extreme<Above>(e0, e1), extreme<Above>(e2, e3));
+        if (beyondLanes<Above>(blockExtreme, threshold) == 0) {
+            continue;
+        }
+        for (int j = 0; j < Block; j += Lanes) {
+            const unsigned lanes = beyondLanes<Above>(_mm512_loadu_pd(block + j), threshold);
+            if (lanes != 0) {
+                return i + j + __builtin_ctz(lanes);
+            }
+        }
+    }
+    return firstBeyondOneByOne<Above>(samples, i, count, level);
+}
+#endif
+
+Searches searchesInActiveForm() {
+#if KELVRA_WIDE_FORMS
+    switch (InstructionSet::active()) {
+    case InstructionSet::Avx512:
+        return {firstBeyondAvx512<true>, firstBeyondAvx512<false>};
+    case InstructionSet::Avx2:
+        return {firstBeyondAvx2<true>, firstBeyondAvx2<false>};
+    case InstructionSet::Baseline:
+        break;
+    }
+#endif
+    return {firstBeyondInPairs<true>, firstBeyondInPairs<false>};
 }
 
 // The rising crossings of the mid level, in samples: first, last and how many.
@@ -59,10 +174,11 @@ struct Crossings {
 // A crossing is counted once the signal, having been below the low threshold, rises above the
 // high one; it is placed where the signal last passed the mid level on that way up.
 Crossings risingCrossings(const double* samples, int count, double low, double mid, double high) {
+    const Searches search = searchesInActiveForm();
     Crossings crossings;
-    int i = firstBeyond<false>(samples, 0, count, low);
+    int i = search.below(samples, 0, count, low);
     while (i < count) {
-        const int above = firstBeyond<true>(samples, i, count, high);
+        const int above = search.above(samples, i, count, high);
         if (above == count) {
             break;
         }
@@ -79,7 +195,7 @@ Crossings risingCrossings(const double* samples, int count, double low, double m
         }
         crossings.last = crossing;
         ++crossings.count;
-        i = firstBeyond<false>(samples, above, count, low);
+        i = search.below(samples, above, count, low);
     }
     return crossings;
 }
@@ -104,7 +220,9 @@ void WaveformMeasurement::input(const double* samples, int count,
     peakToPeak = statistics.max - statistics.min;
     // The mean square is the squared mean plus the variance about it.
     rms = std::hypot(statistics.average - offset, statistics.noise);
-    if (!(peakToPeak > 0.0) || peakToPeak < minimumSwing || !(sampleRate > 0.0)) {
+    // The mean sums every sample, so a finite mean vouches that the searches see only numbers.
+    if (!(peakToPeak > 0.0) || peakToPeak < minimumSwing || !(sampleRate > 0.0) ||
+        !std::isfinite(statistics.average)) {
         return;
     }
 

@@ -26,7 +26,8 @@ public:
 
     // samples: the block as the statistics saw it, display offset included; offset: that display
     // offset, which the RMS leaves out; sampleRate: samples per second. A block without samples,
-    // or statistics that are not numbers, give NaN everywhere.
+    // or statistics that are not numbers, give NaN everywhere; a block holding a sample that is
+    // not a finite number has no frequency.
     void input(const double* samples, int count, const SignalMeasurement& statistics, double offset,
                double sampleRate);
 
