@@ -183,6 +183,49 @@ struct ScopeBench {
 
 using WidgetFinder::press;
 
+// What the widgets of one window were asked to do: lay out again, paint.
+class WindowEvents : public QObject {
+public:
+    explicit WindowEvents(QWidget* watchedWindow) : window(watchedWindow) {
+        qApp->installEventFilter(this);
+    }
+    ~WindowEvents() override { qApp->removeEventFilter(this); }
+
+    int layoutRequests = 0;
+    QHash<const QWidget*, int> paints;
+
+protected:
+    bool eventFilter(QObject* target, QEvent* event) override {
+        auto* widget = qobject_cast<QWidget*>(target);
+        if (widget == nullptr || widget->window() != window) {
+            return false;
+        }
+        if (event->type() == QEvent::LayoutRequest) {
+            ++layoutRequests;
+        } else if (event->type() == QEvent::Paint) {
+            ++paints[widget];
+        }
+        return false;
+    }
+
+private:
+    QWidget* window;
+};
+
+// Laying out a window may take several turns of the event loop, each asking for the next; true
+// once a turn asks for none.
+bool layoutSettled(QWidget* window) {
+    constexpr int MostTurns = 100;
+    for (int turn = 0; turn < MostTurns; ++turn) {
+        WindowEvents events(window);
+        QCoreApplication::processEvents();
+        if (events.layoutRequests == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 class TestScopeWidget : public QObject {
@@ -229,6 +272,7 @@ private slots:
     void averagingShowsBlockMeans();
     void averagingRestartsWhenChannelsChange();
     void closingWithFocusInAValueField();
+    void capturesRepaintOnlyWhatChanged();
 };
 
 void TestScopeWidget::windowLayout() {
@@ -1091,6 +1135,43 @@ void TestScopeWidget::closingWithFocusInAValueField() {
     QSignalSpy reported(bench.slider("triggerSlider"), &SliderControl::valueChanged);
     bench.scope.reset();
     QCOMPARE(reported.size(), 1);
+}
+
+// Captures with changing readings, sample counts and light pings redraw the plot and the labels
+// that show them; the window is not laid out again and the controls are not repainted.
+void TestScopeWidget::capturesRepaintOnlyWhatChanged() {
+    ScopeBench bench;
+    ScopeWidget* scope = bench.scope.get();
+    scope->show();
+    QVERIFY(QTest::qWaitForWindowExposed(scope));
+    // The readings are on the second tab.
+    childNamed<QDockWidget>(scope, "Measurement")->raise();
+    press(bench.button("Start"));
+    QSignalSpy drawn(bench.plot(), &QCustomPlot::afterReplot);
+    bench.capture(analogCapture({squareCodes(0, 4096, 8, 64)}));
+    QTRY_VERIFY_WITH_TIMEOUT(drawn.count() > 0, 10000);
+    QVERIFY(layoutSettled(scope));
+
+    WindowEvents events(scope);
+    const QVector<QVector<int>> captures{QVector<int>{0, 1024, 2048, 3072},
+                                         squareCodes(100, 3900, 16, 256), constantCodes(4095, 1),
+                                         squareCodes(0, 4096, 8, 1024)};
+    for (const QVector<int>& codes : captures) {
+        drawn.clear();
+        bench.capture(analogCapture({codes}));
+        QCOMPARE(bench.labelText("Samples:"), QStringLiteral("Samples: %1").arg(codes.size()));
+        QTRY_VERIFY_WITH_TIMEOUT(drawn.count() > 0, 10000);
+        QCoreApplication::processEvents();
+    }
+
+    QCOMPARE(lightText(scope), QStringLiteral("Running"));
+    QCOMPARE(events.layoutRequests, 0);
+    QVERIFY(events.paints.value(bench.plot()) > 0);
+    QVERIFY(events.paints.value(labelStartingWith(scope, "Average:")) > 0);
+    for (const char* text : {"Start", "Stop", "Reset Zoom", "Show recording", "Show spectrum"}) {
+        QCOMPARE(events.paints.value(bench.button(text)), 0);
+    }
+    QCOMPARE(events.paints.value(bench.slider("averagingSlider")), 0);
 }
 
 QTEST_MAIN(TestScopeWidget)

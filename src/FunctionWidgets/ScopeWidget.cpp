@@ -11,6 +11,7 @@
 #include "LiveJSScript.h"
 #include "Protocol.h"
 #include "ProtocolCodes.h"
+#include "ReadoutLabel.h"
 #include "RecordWidget.h"
 #include "RunningIcon.h"
 #include "SliderControl.h"
@@ -63,6 +64,12 @@ constexpr int StatisticsFieldWidth = 7;
 constexpr int StatisticsDecimals = 4;
 constexpr int ImpedanceDigits = 6;
 constexpr int FrequencyDigits = 6;
+// The widest readings the measurement labels are sized for: a negative voltage filling the whole
+// field, six significant digits with the widest prefix, the largest sample count.
+constexpr double WidestVolts = -8.8888;
+constexpr double WidestScaledValue = 888.888;
+const char WidestPrefix[] = "M";
+constexpr int WidestSampleCount = 88888;
 // A first channel that swings less than this share of the input range has no frequency: the
 // converter's noise on a flat line is not a signal.
 constexpr double MinimumSwingOfRange = 0.01;
@@ -88,6 +95,16 @@ QString prefixedText(const QString& caption, const QString& dashes, double value
     double scaled = 0.0;
     const char* prefix = DataConverter::getUnitPrefix(value, &scaled);
     return caption.arg(scaled, 0, 'g', FrequencyDigits).arg(QString::fromLatin1(prefix));
+}
+
+ReadoutLabel* statisticsLabel(const QString& initial, const QString& caption) {
+    return new ReadoutLabel(initial, {statisticsText(caption, WidestVolts)});
+}
+
+ReadoutLabel* prefixedLabel(const QString& dashes, const QString& caption) {
+    const QString widest =
+        caption.arg(WidestScaledValue, 0, 'g', FrequencyDigits).arg(QLatin1String(WidestPrefix));
+    return new ReadoutLabel(dashes, {widest});
 }
 
 QDockWidget* fixedDock(const QString& title, QWidget* content, QWidget* parent) {
@@ -200,9 +217,9 @@ QDockWidget* ScopeWidget::buildControlDock() {
     grid->addWidget(resetZoomButton, 8, 0, 1, ControlColumns);
 
     runningIcon = new RunningIcon(RunIndicatorTimeout);
-    samplesLabel = new QLabel(tr("Samples: ?"));
+    samplesLabel = new ReadoutLabel(tr("Samples: ?"), {tr("Samples: %1").arg(WidestSampleCount)});
     grid->addWidget(runningIcon, 9, 0);
-    grid->addWidget(samplesLabel, 9, 1);
+    grid->addWidget(samplesLabel, 9, 1, Qt::AlignLeft);
 
     return fixedDock(tr("Control"), content, this);
 }
@@ -211,17 +228,17 @@ QDockWidget* ScopeWidget::buildMeasurementDock() {
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
 
-    averageLabel = new QLabel(tr("Average: 0.0 V"));
-    maxLabel = new QLabel(tr("Max: 0.0 V"));
-    minLabel = new QLabel(tr("Min: 0.0 V"));
-    noiseLabel = new QLabel(tr("Noise: 0.0 V"));
-    frequencyLabel = new QLabel(tr("Frequency: ---"));
-    periodLabel = new QLabel(tr("Period: ---"));
-    peakToPeakLabel = new QLabel(tr("Vpp: 0.0 V"));
-    rmsLabel = new QLabel(tr("RMS: 0.0 V"));
+    averageLabel = statisticsLabel(tr("Average: 0.0 V"), tr("Average: %1 V"));
+    maxLabel = statisticsLabel(tr("Max: 0.0 V"), tr("Max: %1 V"));
+    minLabel = statisticsLabel(tr("Min: 0.0 V"), tr("Min: %1 V"));
+    noiseLabel = statisticsLabel(tr("Noise: 0.0 V"), tr("Noise: %1 V"));
+    frequencyLabel = prefixedLabel(tr("Frequency: ---"), tr("Frequency: %1 %2Hz"));
+    periodLabel = prefixedLabel(tr("Period: ---"), tr("Period: %1 %2s"));
+    peakToPeakLabel = statisticsLabel(tr("Vpp: 0.0 V"), tr("Vpp: %1 V"));
+    rmsLabel = statisticsLabel(tr("RMS: 0.0 V"), tr("RMS: %1 V"));
     for (QLabel* label : {averageLabel, maxLabel, minLabel, noiseLabel, frequencyLabel, periodLabel,
                           peakToPeakLabel, rmsLabel}) {
-        column->addWidget(label);
+        column->addWidget(label, 0, Qt::AlignLeft);
     }
 
     averagingSlider =
@@ -456,7 +473,7 @@ void ScopeWidget::displayData() {
     plot->setDataSet(dataSet.get());
 
     const int samples = dataSet->getXAxis()->size();
-    samplesLabel->setText(tr("Samples: %1").arg(samples));
+    samplesLabel->setReading(tr("Samples: %1").arg(samples));
     plot->lazyZoomX(0.0, samples / fs);
     plot->lazyZoomY(0.0, dataSet->length() > 1 ? top : converter->getDestMax());
     drawTriggerLines(samples, fs, top);
@@ -514,10 +531,10 @@ void ScopeWidget::showStatistics() {
     measurement.input(first->getDouble());
     const double offset = first->getOffset();
     const double average = measurement.average - offset;
-    averageLabel->setText(statisticsText(tr("Average: %1 V"), average));
-    maxLabel->setText(statisticsText(tr("Max: %1 V"), measurement.max - offset));
-    minLabel->setText(statisticsText(tr("Min: %1 V"), measurement.min - offset));
-    noiseLabel->setText(statisticsText(tr("Noise: %1 V"), measurement.noise));
+    averageLabel->setReading(statisticsText(tr("Average: %1 V"), average));
+    maxLabel->setReading(statisticsText(tr("Max: %1 V"), measurement.max - offset));
+    minLabel->setReading(statisticsText(tr("Min: %1 V"), measurement.min - offset));
+    noiseLabel->setReading(statisticsText(tr("Noise: %1 V"), measurement.noise));
     showWaveformMeasurement(first);
     emit yieldAverageVoltage(static_cast<float>(average));
 }
@@ -530,11 +547,11 @@ void ScopeWidget::showWaveformMeasurement(DataStream* first) {
     waveform.setMinimumSwing(converter->getDestMax() * MinimumSwingOfRange);
     waveform.input(samples.constData(), samples.size(), measurement, first->getOffset(),
                    sampleRate);
-    frequencyLabel->setText(
+    frequencyLabel->setReading(
         prefixedText(tr("Frequency: %1 %2Hz"), tr("Frequency: ---"), waveform.frequency));
-    periodLabel->setText(prefixedText(tr("Period: %1 %2s"), tr("Period: ---"), waveform.period));
-    peakToPeakLabel->setText(statisticsText(tr("Vpp: %1 V"), waveform.peakToPeak));
-    rmsLabel->setText(statisticsText(tr("RMS: %1 V"), waveform.rms));
+    periodLabel->setReading(prefixedText(tr("Period: %1 %2s"), tr("Period: ---"), waveform.period));
+    peakToPeakLabel->setReading(statisticsText(tr("Vpp: %1 V"), waveform.peakToPeak));
+    rmsLabel->setReading(statisticsText(tr("RMS: %1 V"), waveform.rms));
 }
 
 // The spectrum window gets every capture, shown or not, with the channel's mean as its DC level.

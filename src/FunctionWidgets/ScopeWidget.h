@@ -25,6 +25,7 @@ class QCheckBox;
 class QCPItemLine;
 class QDockWidget;
 class QLabel;
+class ReadoutLabel;
 class QPushButton;
 class QTableWidget;
 class QWidget;
@@ -140,15 +141,15 @@ private:
     QAction* scriptAction = nullptr;
     RunningIcon* runningIcon = nullptr;
 
-    QLabel* samplesLabel = nullptr;
-    QLabel* averageLabel = nullptr;
-    QLabel* maxLabel = nullptr;
-    QLabel* minLabel = nullptr;
-    QLabel* noiseLabel = nullptr;
-    QLabel* frequencyLabel = nullptr;
-    QLabel* periodLabel = nullptr;
-    QLabel* peakToPeakLabel = nullptr;
-    QLabel* rmsLabel = nullptr;
+    ReadoutLabel* samplesLabel = nullptr;
+    ReadoutLabel* averageLabel = nullptr;
+    ReadoutLabel* maxLabel = nullptr;
+    ReadoutLabel* minLabel = nullptr;
+    ReadoutLabel* noiseLabel = nullptr;
+    ReadoutLabel* frequencyLabel = nullptr;
+    ReadoutLabel* periodLabel = nullptr;
+    ReadoutLabel* peakToPeakLabel = nullptr;
+    ReadoutLabel* rmsLabel = nullptr;
     QLabel* impedanceLabel = nullptr;
 };
 

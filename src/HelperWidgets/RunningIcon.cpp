@@ -42,7 +42,12 @@ void RunningIcon::initPixmaps() {
     }
 }
 
+// Pings come with every capture: a light that is already on is not set again, which would lay
+// out and repaint the whole window around it each time.
 void RunningIcon::showLight(Light light) {
+    if (light == shownLight)
+        return;
+    shownLight = light;
     iconLabel->setPixmap(icons[light]);
     textLabel->setText(LightTexts[light]);
 }

@@ -38,6 +38,7 @@ private:
     QLabel* iconLabel;
     QLabel* textLabel;
     QHBoxLayout* layout;
+    Light shownLight = LightCount;
 };
 
 #endif // RUNNINGICON_H

@@ -2,6 +2,7 @@
 
 #include "DataConverter.h"
 #include "ExtendedPlot.h"
+#include "ReadoutLabel.h"
 #include "SliderControl.h"
 #include "SpectralAnalysis.h"
 
@@ -31,6 +32,11 @@ const double DecibelSpan = 100.0;
 const double DecibelFloor = 0.01;
 // The x axis is in hertz.
 const double HertzPerUnit = 1.0;
+// The widest main frequency the label is sized for: six significant digits with the widest
+// prefix, and a bin width that needs an exponent in that unit.
+const double WidestScaledFrequency = 888.888;
+const double WidestBinWidth = -8.88888e-05;
+const char WidestPrefix[] = "M";
 
 int halfSizeOf(int size) {
     return size / 2 + 1;
@@ -185,7 +191,10 @@ void SpectralAnalysisWidget::buildPanel() {
     resetButton = new QPushButton(tr("Reset zoom"), this);
     averagingSlider = new SliderControl(tr("Averaging: %1 samples"), InitialAveraging,
                                         InitialAveraging, MaxAveraging, 1);
-    mainFrequencyLabel = new QLabel(tr("Main frequency:"), this);
+    mainFrequencyLabel = new ReadoutLabel(
+        tr("Main frequency:"),
+        {mainFrequencyText(WidestScaledFrequency, WidestBinWidth, QLatin1String(WidestPrefix))},
+        this);
 
     connect(sizeBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &SpectralAnalysisWidget::parametersChange);
@@ -203,7 +212,7 @@ void SpectralAnalysisWidget::buildPanel() {
     panel->addWidget(logBox);
     panel->addWidget(resetButton);
     panel->addWidget(averagingSlider);
-    panel->addWidget(mainFrequencyLabel);
+    panel->addWidget(mainFrequencyLabel, 0, Qt::AlignLeft);
     panel->addStretch();
 
     auto* layout = new QHBoxLayout(this);
@@ -231,7 +240,7 @@ void SpectralAnalysisWidget::setUpPlot() {
 // Without any bin above zero there is no main frequency to name.
 void SpectralAnalysisWidget::showMainFrequency(int mainIndex, double step) {
     if (mainIndex < 0) {
-        mainFrequencyLabel->setText(tr("Main frequency: ---"));
+        mainFrequencyLabel->setReading(tr("Main frequency: ---"));
         return;
     }
     const double frequency = mainIndex * step;
@@ -239,10 +248,16 @@ void SpectralAnalysisWidget::showMainFrequency(int mainIndex, double step) {
     const char* prefix = DataConverter::getUnitPrefix(frequency, &scaled);
     // Bin 0 is 0 Hz, which has no prefix: the bin width then stays in hertz.
     const double unitScale = frequency != 0.0 ? scaled / frequency : 1.0;
-    mainFrequencyLabel->setText(tr("Main frequency: %1 %3Hz\n   ± %2")
-                                    .arg(scaled, 0, 'g')
-                                    .arg(step * unitScale, 0, 'g')
-                                    .arg(QString::fromLatin1(prefix)));
+    mainFrequencyLabel->setReading(
+        mainFrequencyText(scaled, step * unitScale, QString::fromLatin1(prefix)));
+}
+
+QString SpectralAnalysisWidget::mainFrequencyText(double scaled, double binWidth,
+                                                  const QString& prefix) {
+    return tr("Main frequency: %1 %3Hz\n   ± %2")
+        .arg(scaled, 0, 'g')
+        .arg(binWidth, 0, 'g')
+        .arg(prefix);
 }
 
 // A spectrum for every capture, drawn at most once per frame of the screen.

@@ -14,6 +14,7 @@ class ExtendedPlot;
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class ReadoutLabel;
 class QPushButton;
 class SliderControl;
 class SpectralAnalysis;
@@ -57,6 +58,7 @@ private:
     void buildPanel();
     void setUpPlot();
     void showMainFrequency(int mainIndex, double step);
+    static QString mainFrequencyText(double scaled, double binWidth, const QString& prefix);
     void replotIfShown();
 
     std::unique_ptr<SpectralAnalysis> analysis;
@@ -75,7 +77,7 @@ private:
     QCheckBox* logBox;
     QPushButton* resetButton;
     SliderControl* averagingSlider;
-    QLabel* mainFrequencyLabel;
+    ReadoutLabel* mainFrequencyLabel;
 };
 
 #endif // SPECTRALANALYSISWIDGET_H
