@@ -158,6 +158,10 @@ private slots:
     void setDataSetGivesNewGraphsMarkers();
     void thousandsOfGraphsCostLinearTime();
     void requestedRedrawsFollowTheScreensFrames();
+    void denseTracesDrawnWithoutAntialiasing_data();
+    void denseTracesDrawnWithoutAntialiasing();
+    void frameShowsWhatAFullDrawingShows_data();
+    void frameShowsWhatAFullDrawingShows();
 };
 
 void ExtendedPlotTest::contextMenuEntries() {
@@ -576,6 +580,114 @@ void ExtendedPlotTest::requestedRedrawsFollowTheScreensFrames() {
     // A millisecond's leeway for the clocks' granularity.
     QVERIFY2(drawingStarts[1] - drawingStarts[0] >= frameMs - 1,
              qPrintable(QString("%1 ms apart").arg(drawingStarts[1] - drawingStarts[0])));
+}
+
+void ExtendedPlotTest::denseTracesDrawnWithoutAntialiasing_data() {
+    QTest::addColumn<int>("points");
+    QTest::addColumn<double>("shownUpTo");
+    QTest::addColumn<bool>("antialiased");
+
+    // The plot's axis rectangle is narrower than its 400 pixels.
+    QTest::newRow("more points than pixel columns") << 4096 << 4096.0 << false;
+    QTest::newRow("fewer points than pixel columns") << 200 << 200.0 << true;
+    QTest::newRow("a dense trace zoomed in to a few points") << 4096 << 100.0 << true;
+    QTest::newRow("a sparse trace shown in part") << 300 << 150.0 << true;
+    QTest::newRow("no points") << 0 << 100.0 << true;
+}
+
+// A trace with more points in view than pixel columns is drawn without antialiasing, which looks
+// the same there; a sparse trace, or a dense one zoomed in on, keeps its smooth line.
+void ExtendedPlotTest::denseTracesDrawnWithoutAntialiasing() {
+    QFETCH(int, points);
+    QFETCH(double, shownUpTo);
+    QFETCH(bool, antialiased);
+    ExtendedPlot plot;
+    plot.resize(400, 300);
+    plot.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&plot));
+    QCPGraph* trace = plot.addGraph();
+    QVector<double> keys(points);
+    QVector<double> values(points);
+    for (int i = 0; i < points; ++i) {
+        keys[i] = i;
+        values[i] = std::sin(0.1 * i);
+    }
+    trace->setData(keys, values, true);
+    plot.xAxis->setRange(0.0, shownUpTo);
+    plot.replot();
+    QVERIFY(plot.axisRect()->width() < 400);
+
+    plot.replot();
+    QCOMPARE(trace->antialiased(), antialiased);
+    // The same trace drawn by a frame that brings only new data is decided the same way.
+    trace->setAntialiased(!antialiased);
+    QSignalSpy drawn(&plot, &QCustomPlot::afterReplot);
+    plot.replotAtNextFrame();
+    QTRY_COMPARE_WITH_TIMEOUT(drawn.size(), 1, 10000);
+    QCOMPARE(trace->antialiased(), antialiased);
+}
+
+void ExtendedPlotTest::frameShowsWhatAFullDrawingShows_data() {
+    QTest::addColumn<QString>("change");
+
+    QTest::newRow("new data only") << "data";
+    QTest::newRow("new data and a new home view") << "view";
+    QTest::newRow("a new axis caption") << "caption";
+    QTest::newRow("a new plot size") << "size";
+    QTest::newRow("a trigger line moved") << "item";
+}
+
+// A frame may redraw the traces alone over the axes and grid kept from before; whatever changed,
+// the picture on the screen is the one a complete drawing of the plot gives.
+void ExtendedPlotTest::frameShowsWhatAFullDrawingShows() {
+    QFETCH(QString, change);
+    ExtendedPlot plot;
+    plot.resize(400, 300);
+    plot.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&plot));
+    // Two channels of sines, shifted by `phase` samples from one capture to the next.
+    const auto sines = [](int phase) {
+        QVector<QVector<int>> codes(2, QVector<int>(64));
+        for (int i = 0; i < 64; ++i) {
+            codes[0][i] = int(2048 + 1800 * std::sin(0.3 * (i + phase)));
+            codes[1][i] = int(2048 + 900 * std::cos(0.7 * (i + phase)));
+        }
+        return QByteArray(1, char(1)) + CapturePayload::descriptor(2, 2, 0) +
+               CapturePayload::analogFrames(codes);
+    };
+    Capture capture;
+    capture.input(sines(0));
+    auto* line = new QCPItemLine(&plot);
+    line->start->setCoords(0.0, 1.0);
+    line->end->setCoords(1.0, 1.0);
+    plot.setDataSet(&capture.dataSet);
+    plot.lazyZoomX(0.0, 64.0);
+    plot.lazyZoomY(0.0, 8.0);
+    QSignalSpy drawn(&plot, &QCustomPlot::afterReplot);
+    plot.replot();
+
+    capture.input(sines(5));
+    plot.setDataSet(&capture.dataSet);
+    if (change == "view") {
+        plot.lazyZoomX(0.0, 48.0);
+        plot.lazyZoomY(-1.0, 9.0);
+    } else if (change == "caption") {
+        plot.yAxis->setLabel(QStringLiteral("X (dB)"));
+    } else if (change == "size") {
+        plot.resize(500, 350);
+    } else if (change == "item") {
+        line->start->setCoords(0.0, 2.5);
+        line->end->setCoords(1.0, 2.5);
+    }
+    drawn.clear();
+    plot.replotAtNextFrame();
+    QTRY_VERIFY_WITH_TIMEOUT(drawn.size() > 0, 10000);
+    const QImage framed = plot.grab().toImage();
+
+    plot.replot();
+    const QImage complete = plot.grab().toImage();
+    QCOMPARE(framed.size(), complete.size());
+    QVERIFY(framed == complete);
 }
 
 QTEST_MAIN(ExtendedPlotTest)

@@ -39,6 +39,9 @@ constexpr int BracketLeftPixels = 35;
 const QMargins LabelPadding(5, 2, 5, 2);
 const QColor CursorColor(Qt::darkYellow);
 const QString LabelLayer = QStringLiteral("legend");
+// QCustomPlot's own layers: plottables and items go to the main one.
+const QString TracesLayer = QStringLiteral("main");
+const QString OverlayLayer = QStringLiteral("overlay");
 
 constexpr double MarkerSize = 5.0;
 constexpr double NoMarkerSize = 6.0;
@@ -346,6 +349,7 @@ ExtendedPlot::ExtendedPlot(QWidget* parent)
     // No plot shows its legend, and a legend item for every graph makes adding and removing
     // graphs cost the square of their number: a capture of many digital buffers would freeze.
     setAutoAddPlottableToLegend(false);
+    bufferTracesApart();
     buildContextMenu();
 
     const auto rangeChanged = QOverload<const QCPRange&>::of(&QCPAxis::rangeChanged);
@@ -357,8 +361,10 @@ ExtendedPlot::ExtendedPlot(QWidget* parent)
 
     frameTimer->setSingleShot(true);
     frameTimer->setTimerType(Qt::PreciseTimer);
-    connect(frameTimer, &QTimer::timeout, this, [this] { replot(); });
+    connect(frameTimer, &QTimer::timeout, this, &ExtendedPlot::drawFrame);
+    connect(this, &QCustomPlot::afterReplot, this, &ExtendedPlot::noteDrawnView);
     connect(this, &QCustomPlot::beforeReplot, this, &ExtendedPlot::frameStarted);
+    connect(this, &QCustomPlot::beforeReplot, this, &ExtendedPlot::antialiasSparseTracesOnly);
 }
 
 ExtendedPlot::~ExtendedPlot() {
@@ -804,4 +810,52 @@ int ExtendedPlot::frameMilliseconds() const {
     const double reported = shownOn ? shownOn->refreshRate() : 0.0;
     const double rate = reported >= LowestRefreshRate ? reported : UsualRefreshRate;
     return int(std::ceil(MillisecondsPerSecond / rate));
+}
+
+// A trace with more points in view than the plot has pixel columns is a band of vertical strokes
+// that looks the same without antialiasing, which would take most of the drawing time; a sparser
+// trace keeps its smooth lines. Decided anew for every drawing, as zooming changes the count.
+void ExtendedPlot::antialiasSparseTracesOnly() {
+    const int columns = axisRect()->width();
+    for (int index = 0; index < graphCount(); ++index) {
+        QCPGraph* trace = graph(index);
+        const QCPRange shown = trace->keyAxis()->range();
+        const QSharedPointer<QCPGraphDataContainer> points = trace->data();
+        const auto inView = points->findEnd(shown.upper) - points->findBegin(shown.lower);
+        trace->setAntialiased(inView <= columns);
+    }
+}
+
+// The traces and the items on them get a drawing buffer of their own, so that a frame that only
+// brings new data redraws them alone over the grid and the axes kept from the last drawing.
+// Nothing is drawn on the overlay: it shares the buffer above the traces instead of adding a
+// third picture to lay over the others at every paint.
+void ExtendedPlot::bufferTracesApart() {
+    layer(OverlayLayer)->setMode(QCPLayer::lmLogical);
+    layer(TracesLayer)->setMode(QCPLayer::lmBuffered);
+}
+
+void ExtendedPlot::noteDrawnView() {
+    drawnX = xAxis->range();
+    drawnY = yAxis->range();
+    drawnXLabel = xAxis->label();
+    drawnYLabel = yAxis->label();
+}
+
+bool ExtendedPlot::viewAsDrawn() {
+    return !hasInvalidatedPaintBuffers() && xAxis->range() == drawnX && yAxis->range() == drawnY &&
+           xAxis->label() == drawnXLabel && yAxis->label() == drawnYLabel;
+}
+
+// Axes, grid and their labels change only with the view, the axis captions or the plot's size;
+// while these stand, a frame redraws the traces only. Whoever waits for a drawing is told as for
+// any other.
+void ExtendedPlot::drawFrame() {
+    if (!viewAsDrawn()) {
+        replot();
+        return;
+    }
+    emit beforeReplot();
+    layer(TracesLayer)->replot();
+    emit afterReplot();
 }

@@ -155,6 +155,11 @@ private:
                       const QString& error);
     int frameMilliseconds() const;
     void frameStarted();
+    void antialiasSparseTracesOnly();
+    void bufferTracesApart();
+    void noteDrawnView();
+    bool viewAsDrawn();
+    void drawFrame();
 
     MouseState mouseState = Idle;
     QList<Cursor*> cursors;
@@ -187,6 +192,10 @@ private:
     std::function<void(CsvWriter&)> channelTable;
     QTimer* frameTimer;
     QElapsedTimer sinceFrame;
+    QCPRange drawnX;
+    QCPRange drawnY;
+    QString drawnXLabel;
+    QString drawnYLabel;
 };
 
 #endif // EXTENDEDPLOT_H
