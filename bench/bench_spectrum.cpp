@@ -6,13 +6,15 @@
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 // The spectrum view's whole feed (offset removal, Hamming window, transform, magnitudes,
 // averaging, display) against FFTW alone on the same samples: filling the transform's input
-// and executing a plan of the same length. The view is measured hidden, as it is while the
-// oscilloscope runs without showing it, and shown, with its plot drawn for every capture.
+// and executing a plan of the same length, complex or real-input. The view is measured hidden,
+// as it is while the oscilloscope runs without showing it, and shown, where its plot waits for
+// the next frame of the screen (the loop gives it none).
 
 namespace {
 
@@ -45,6 +47,22 @@ void fftwAlone(benchmark::State& state) {
     fftw_free(buffer);
 }
 
+// The transform the view uses: real input, in place, bins 0 ... N/2.
+void fftwRealAlone(benchmark::State& state) {
+    const std::vector<double> samples = testSignal();
+    fftw_complex* buffer = fftw_alloc_complex(Length);
+    double* input = reinterpret_cast<double*>(buffer);
+    const fftw_plan plan = fftw_plan_dft_r2c_1d(Length, input, buffer, FFTW_ESTIMATE);
+    for (auto _ : state) {
+        std::copy(samples.cbegin(), samples.cend(), input);
+        fftw_execute(plan);
+        benchmark::DoNotOptimize(buffer[1][0]);
+        benchmark::ClobberMemory();
+    }
+    fftw_destroy_plan(plan);
+    fftw_free(buffer);
+}
+
 void spectrumViewInput(benchmark::State& state) {
     const std::vector<double> samples = testSignal();
     SpectralAnalysisWidget view;
@@ -63,6 +81,7 @@ void spectrumViewInput(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(fftwAlone)->Unit(benchmark::kMicrosecond);
+BENCHMARK(fftwRealAlone)->Unit(benchmark::kMicrosecond);
 BENCHMARK(spectrumViewInput)->Arg(0)->ArgName("shown")->Unit(benchmark::kMicrosecond);
 BENCHMARK(spectrumViewInput)->Arg(1)->ArgName("shown")->Unit(benchmark::kMicrosecond);
 

@@ -56,25 +56,57 @@ QVector<double> retainedBlock(const QVector<double>& values, int size, double of
     return block;
 }
 
-// The steps around the transform in plain loops: the block less the offset, truncated or
-// zero-padded, weighted when the window is on, FFTW's transform, the magnitude of every bin.
+// The block less the offset, truncated or zero-padded, weighted when the window is on.
+QVector<double> weightedBlock(const QVector<double>& values, int size, double offset, bool window) {
+    const int valid = std::min(size, values.size());
+    QVector<double> block(size, 0.0);
+    for (int i = 0; i < valid; ++i) {
+        block[i] = values[i] - offset;
+        if (window && valid > 1) {
+            block[i] *= 0.54 - 0.46 * std::cos(6.2831852 * i / (valid - 1));
+        }
+    }
+    return block;
+}
+
+double magnitude(const fftw_complex bin) {
+    return std::sqrt(bin[0] * bin[0] + bin[1] * bin[1]);
+}
+
+// The steps around the transform in plain loops: FFTW's real-input transform of the weighted
+// block, in place, the magnitude of bins 0 ... n/2, and the mirror image of these for the others.
 QVector<double> plainMagnitudes(const QVector<double>& values, int size, double offset,
                                 bool window) {
+    const QVector<double> block = weightedBlock(values, size, offset, window);
+    fftw_complex* bins = fftw_alloc_complex(static_cast<size_t>(size));
+    double* input = reinterpret_cast<double*>(bins);
+    fftw_plan plan = fftw_plan_dft_r2c_1d(size, input, bins, FFTW_ESTIMATE);
+    std::copy(block.cbegin(), block.cend(), input);
+    fftw_execute(plan);
+    QVector<double> magnitudes(size);
+    for (int k = 0; k < size; ++k) {
+        magnitudes[k] = magnitude(bins[k <= size / 2 ? k : size - k]);
+    }
+    fftw_destroy_plan(plan);
+    fftw_free(bins);
+    return magnitudes;
+}
+
+// FFTW's complex transform of length n, in place, of the weighted block as complex values with
+// no imaginary part: the straightforward way to the two-sided spectrum.
+QVector<double> complexTransformMagnitudes(const QVector<double>& values, int size, double offset,
+                                           bool window) {
+    const QVector<double> block = weightedBlock(values, size, offset, window);
     fftw_complex* buffer = fftw_alloc_complex(static_cast<size_t>(size));
     fftw_plan plan = fftw_plan_dft_1d(size, buffer, buffer, FFTW_FORWARD, FFTW_ESTIMATE);
-    const int valid = std::min(size, values.size());
     for (int i = 0; i < size; ++i) {
-        double sample = i < valid ? values[i] - offset : 0.0;
-        if (window && valid > 1 && i < valid) {
-            sample *= 0.54 - 0.46 * std::cos(6.2831852 * i / (valid - 1));
-        }
-        buffer[i][0] = sample;
+        buffer[i][0] = block[i];
         buffer[i][1] = 0.0;
     }
     fftw_execute(plan);
     QVector<double> magnitudes(size);
     for (int k = 0; k < size; ++k) {
-        magnitudes[k] = std::sqrt(buffer[k][0] * buffer[k][0] + buffer[k][1] * buffer[k][1]);
+        magnitudes[k] = magnitude(buffer[k]);
     }
     fftw_destroy_plan(plan);
     fftw_free(buffer);
@@ -125,6 +157,8 @@ private slots:
     void computeReusesStorage();
     void windowFollowsBlockLength();
     void degenerateSizesAndInputs();
+    void sameAsComplexTransform_data();
+    void sameAsComplexTransform();
     void everyFormMatchesPlainLoops_data();
     void everyFormMatchesPlainLoops();
 };
@@ -308,6 +342,36 @@ void TestSpectralAnalysis::degenerateSizesAndInputs() {
     for (int k = 0; k < 4; ++k) {
         COMPARE_EXACT(magnitudes[k], 0.0);
     }
+}
+
+void TestSpectralAnalysis::sameAsComplexTransform_data() {
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<bool>("window");
+
+    QTest::newRow("largest length, one capture zero-padded") << 65536 << 4096 << true;
+    QTest::newRow("largest length, unwindowed") << 65536 << 4096 << false;
+    QTest::newRow("smallest length, truncated") << 512 << 4096 << true;
+    QTest::newRow("whole block") << 16384 << 16384 << true;
+    QTest::newRow("odd length") << 45 << 45 << true;
+    QTest::newRow("length two") << 2 << 2 << false;
+    QTest::newRow("length one") << 1 << 1 << false;
+}
+
+// Every bin, the mirrored upper half included, is the magnitude of the complex transform of the
+// same block to within rounding, whichever way and however often it is reached.
+void TestSpectralAnalysis::sameAsComplexTransform() {
+    QFETCH(int, size);
+    QFETCH(int, count);
+    QFETCH(bool, window);
+    const double offset = 1.65;
+    const QVector<double> values = testSignal(count, offset);
+    SpectralAnalysis analysis(size);
+    analysis.enableWindow(window);
+    const QVector<double> expected = complexTransformMagnitudes(values, size, offset, window);
+
+    STEP(compareSpectra(analysis.compute(values.constData(), count, offset), expected));
+    STEP(compareSpectra(analysis.recompute(), expected));
 }
 
 void TestSpectralAnalysis::everyFormMatchesPlainLoops_data() {

@@ -22,74 +22,73 @@ void zero(double* values, int from, int to) {
 }
 
 struct TakeWeighted {
-    VECTOR_KERNEL void run(fftw_complex* buffer, double* samples, const double* values,
-                           double offset, const double* weights, int count) {
+    VECTOR_KERNEL void run(double* input, double* samples, const double* values, double offset,
+                           const double* weights, int count) {
         for (int i = 0; i < count; ++i) {
             samples[i] = values[i] - offset;
-            buffer[i][Re] = samples[i] * weights[i];
-            buffer[i][Im] = 0.0;
+            input[i] = samples[i] * weights[i];
         }
     }
 };
 
 struct Take {
-    VECTOR_KERNEL void run(fftw_complex* buffer, double* samples, const double* values,
-                           double offset, int count) {
+    VECTOR_KERNEL void run(double* input, double* samples, const double* values, double offset,
+                           int count) {
         for (int i = 0; i < count; ++i) {
             samples[i] = values[i] - offset;
-            buffer[i][Re] = samples[i];
-            buffer[i][Im] = 0.0;
+            input[i] = samples[i];
         }
     }
 };
 
 struct LoadWeighted {
-    VECTOR_KERNEL void run(fftw_complex* buffer, const double* samples, const double* weights,
-                           int count) {
+    VECTOR_KERNEL void run(double* input, const double* samples, const double* weights, int count) {
         for (int i = 0; i < count; ++i) {
-            buffer[i][Re] = samples[i] * weights[i];
-            buffer[i][Im] = 0.0;
+            input[i] = samples[i] * weights[i];
         }
     }
 };
 
 struct Load {
-    VECTOR_KERNEL void run(fftw_complex* buffer, const double* samples, int count) {
+    VECTOR_KERNEL void run(double* input, const double* samples, int count) {
         for (int i = 0; i < count; ++i) {
-            buffer[i][Re] = samples[i];
-            buffer[i][Im] = 0.0;
+            input[i] = samples[i];
         }
     }
 };
 
 struct Absolute {
-    VECTOR_KERNEL void run(double* magnitudes, const fftw_complex* buffer, int count) {
+    VECTOR_KERNEL void run(double* magnitudes, const fftw_complex* bins, int count) {
         for (int k = 0; k < count; ++k) {
-            magnitudes[k] =
-                std::sqrt(buffer[k][Re] * buffer[k][Re] + buffer[k][Im] * buffer[k][Im]);
+            magnitudes[k] = std::sqrt(bins[k][Re] * bins[k][Re] + bins[k][Im] * bins[k][Im]);
         }
     }
 };
 
-void takeWeighted(fftw_complex* buffer, double* samples, const double* values, double offset,
+void takeWeighted(double* input, double* samples, const double* values, double offset,
                   const double* weights, int count) {
-    runVectorised<TakeWeighted>(buffer, samples, values, offset, weights, count);
+    runVectorised<TakeWeighted>(input, samples, values, offset, weights, count);
 }
 
-void take(fftw_complex* buffer, double* samples, const double* values, double offset, int count) {
-    runVectorised<Take>(buffer, samples, values, offset, count);
+void take(double* input, double* samples, const double* values, double offset, int count) {
+    runVectorised<Take>(input, samples, values, offset, count);
 }
 
-void loadWeighted(fftw_complex* buffer, const double* samples, const double* weights, int count) {
-    runVectorised<LoadWeighted>(buffer, samples, weights, count);
+void loadWeighted(double* input, const double* samples, const double* weights, int count) {
+    runVectorised<LoadWeighted>(input, samples, weights, count);
 }
 
-void load(fftw_complex* buffer, const double* samples, int count) {
-    runVectorised<Load>(buffer, samples, count);
+void load(double* input, const double* samples, int count) {
+    runVectorised<Load>(input, samples, count);
 }
 
-void absolute(double* magnitudes, const fftw_complex* buffer, int count) {
-    runVectorised<Absolute>(magnitudes, buffer, count);
+void absolute(double* magnitudes, const fftw_complex* bins, int count) {
+    runVectorised<Absolute>(magnitudes, bins, count);
+}
+
+// Bins 0 ... n/2 of a real block's transform; the others are their mirror images.
+int independentBins(int size) {
+    return size / 2 + 1;
 }
 
 } // namespace
@@ -110,7 +109,13 @@ void SpectralAnalysis::allocateTransform() {
     zero(magnitudes.get(), 0, size);
     windowCoefficients.reset(fftw_alloc_real(length));
     windowLength = 0;
-    plan.reset(fftw_plan_dft_1d(size, buffer.get(), buffer.get(), FFTW_FORWARD, FFTW_ESTIMATE));
+    plan.reset(fftw_plan_dft_r2c_1d(size, input(), buffer.get(), FFTW_ESTIMATE));
+}
+
+// The block's real values go into the same array that then holds the transform: the complex
+// array has room for the n/2 + 1 bins and the n real values of an in-place transform alike.
+double* SpectralAnalysis::input() {
+    return reinterpret_cast<double*>(buffer.get());
 }
 
 const double* SpectralAnalysis::compute(const double* values, int count, double offset) {
@@ -123,11 +128,11 @@ const double* SpectralAnalysis::compute(const double* values, int count, double 
     // The block is kept and loaded into the transform in one pass.
     if (windowApplies()) {
         prepareWindow();
-        takeWeighted(buffer.get(), samples.get(), values, offset, windowCoefficients.get(), taken);
+        takeWeighted(input(), samples.get(), values, offset, windowCoefficients.get(), taken);
     } else {
-        take(buffer.get(), samples.get(), values, offset, taken);
+        take(input(), samples.get(), values, offset, taken);
     }
-    load(buffer.get() + taken, samples.get() + taken, size - taken);
+    load(input() + taken, samples.get() + taken, size - taken);
     return transform();
 }
 
@@ -136,8 +141,8 @@ const double* SpectralAnalysis::recompute() {
     if (weighted > 0) {
         prepareWindow();
     }
-    loadWeighted(buffer.get(), samples.get(), windowCoefficients.get(), weighted);
-    load(buffer.get() + weighted, samples.get() + weighted, size - weighted);
+    loadWeighted(input(), samples.get(), windowCoefficients.get(), weighted);
+    load(input() + weighted, samples.get() + weighted, size - weighted);
     return transform();
 }
 
@@ -146,10 +151,17 @@ bool SpectralAnalysis::windowApplies() const {
     return window && validCount > 1;
 }
 
+// The block is real, so its transform is conjugate-symmetric: X[n - k] is the conjugate of X[k].
+// A real-input transform computes bins 0 ... n/2 only, in about half the time of the complex
+// transform of the same block, with the same magnitudes to rounding; the upper half of the
+// two-sided result is filled in from them.
 const double* SpectralAnalysis::transform() {
     fftw_execute(plan.get());
-    absolute(magnitudes.get(), buffer.get(), size);
-    return magnitudes.get();
+    const int computed = independentBins(size);
+    double* result = magnitudes.get();
+    absolute(result, buffer.get(), computed);
+    std::reverse_copy(result + 1, result + size - computed + 1, result + computed);
+    return result;
 }
 
 void SpectralAnalysis::prepareWindow() {

@@ -29,6 +29,7 @@ private:
     void prepareWindow();
     bool windowApplies() const;
     const double* transform();
+    double* input();
 
     // FFTW's aligned arrays and its plans are released by FFTW.
     struct ArrayRelease {
