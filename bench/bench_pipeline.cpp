@@ -4,7 +4,8 @@
 // points) and its recorder shown. Reported per run:
 //   captures_per_s    captures that the oscilloscope processed, per second of wall time
 //   viewer_us         the viewer's CPU time per capture: the process's CPU time without the
-//                     board's own, which is timed where the viewer calls into the board
+//                     board's own, which is timed where the viewer calls into the board, and
+//                     without the reads of the clock that time it
 //   viewer_core       the viewer's share of one core
 //   board_core        the simulated board's share of one core (it runs in the same process)
 //   scope_redraws_per_s, spectrum_redraws_per_s, recorder_redraws_per_s
@@ -76,6 +77,19 @@ double processSeconds() {
     return cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
 }
 
+// A thread's CPU clock is read through a system call that costs microseconds in a virtual
+// machine. Each timed call into the board reads it twice; what lies between the two readings is
+// the board's, and about one reading's cost falls outside them, onto the viewer's account unless
+// it is taken out. Measured here as the mean time between back-to-back readings.
+double clockReadSeconds() {
+    constexpr int Readings = 20000;
+    const double first = threadSeconds();
+    double last = first;
+    for (int i = 1; i < Readings; ++i)
+        last = threadSeconds();
+    return (last - first) / (Readings - 1);
+}
+
 // The in-process board. The board computes its samples and runs its link when it is asked what
 // it has or is read from; those calls are timed, so that its work can be told from the viewer's.
 class MeasuredBoard : public SimulatedBoardDevice {
@@ -86,26 +100,31 @@ public:
         const double start = threadSeconds();
         const qint64 available = SimulatedBoardDevice::bytesAvailable();
         boardTime += threadSeconds() - start;
+        ++timedCalls;
         return available;
     }
     double boardSeconds() const { return boardTime; }
+    quint64 boardCalls() const { return timedCalls; }
 
 protected:
     qint64 readData(char* data, qint64 maxSize) override {
         const double start = threadSeconds();
         const qint64 count = SimulatedBoardDevice::readData(data, maxSize);
         boardTime += threadSeconds() - start;
+        ++timedCalls;
         return count;
     }
     qint64 writeData(const char* data, qint64 maxSize) override {
         const double start = threadSeconds();
         const qint64 count = SimulatedBoardDevice::writeData(data, maxSize);
         boardTime += threadSeconds() - start;
+        ++timedCalls;
         return count;
     }
 
 private:
     mutable double boardTime = 0.0;
+    mutable quint64 timedCalls = 0;
 };
 
 // Offers the measured board in the main window's port list and notes, each time the board
@@ -208,7 +227,8 @@ struct Scenario {
 
 class Pipeline {
 public:
-    explicit Pipeline(const Scenario& chosen) : scenario(chosen) {
+    Pipeline(const Scenario& chosen, double clockReading)
+        : scenario(chosen), clockRead(clockReading) {
         auto measured = std::make_unique<MeasuredBoardSource>(scenario.speed);
         source = measured.get();
         window.addPortSource(std::move(measured));
@@ -265,6 +285,7 @@ public:
         const quint64 lostBefore = board.lostCaptures();
         const int capturesBefore = captures;
         const double boardBefore = source->board->boardSeconds();
+        const quint64 callsBefore = source->board->boardCalls();
         source->restartCounts();
         QElapsedTimer wall;
         wall.start();
@@ -277,7 +298,8 @@ public:
         const double seconds = wall.nsecsElapsed() * 1e-9;
         state.SetIterationTime(seconds);
         const double boardCpu = source->board->boardSeconds() - boardBefore;
-        const double viewerCpu = cpu - boardCpu;
+        const double timing = double(source->board->boardCalls() - callsBefore) * clockRead;
+        const double viewerCpu = cpu - boardCpu - timing;
         const int processed = captures - capturesBefore;
         state.counters["captures_per_s"] = processed / seconds;
         state.counters["viewer_us"] = viewerCpu / processed * MicrosecondsPerSecond;
@@ -330,6 +352,7 @@ private:
     }
 
     Scenario scenario;
+    double clockRead;
     Application window;
     MeasuredBoardSource* source = nullptr;
     ScopeWidget* scope = nullptr;
@@ -343,8 +366,10 @@ private:
 };
 
 void BM_Pipeline(benchmark::State& state, Scenario scenario) {
+    // Measured before the board runs, as the readings stall the thread for a while.
+    const double clockRead = clockReadSeconds();
     for (auto _ : state) {
-        Pipeline pipeline(scenario);
+        Pipeline pipeline(scenario, clockRead);
         std::string failure;
         if (!pipeline.start(&failure)) {
             state.SkipWithError(failure.c_str());
