@@ -7,6 +7,7 @@
 //                     board's own, which is timed where the viewer calls into the board, and
 //                     without the reads of the clock that time it
 //   viewer_core       the viewer's share of one core
+//   timing_us         the clock reads' cost per capture taken out of viewer_us
 //   board_core        the simulated board's share of one core (it runs in the same process)
 //   scope_redraws_per_s, spectrum_redraws_per_s, recorder_redraws_per_s
 //   waiting_kB_mean, waiting_kB_max
@@ -304,6 +305,7 @@ public:
         state.counters["captures_per_s"] = processed / seconds;
         state.counters["viewer_us"] = viewerCpu / processed * MicrosecondsPerSecond;
         state.counters["viewer_core"] = viewerCpu / seconds;
+        state.counters["timing_us"] = timing / processed * MicrosecondsPerSecond;
         state.counters["board_core"] = boardCpu / seconds;
         state.counters["scope_redraws_per_s"] = scopeRedraws / seconds;
         state.counters["spectrum_redraws_per_s"] = spectrumRedraws / seconds;
