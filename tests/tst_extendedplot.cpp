@@ -9,6 +9,7 @@
 #include "PlotWindow.h"
 #include "Protocol.h"
 #include "TestStep.h"
+#include "TraceGraph.h"
 
 #include <QElapsedTimer>
 #include <QMenu>
@@ -420,6 +421,11 @@ void ExtendedPlotTest::setDataSetAnalogAndDigital() {
     plot.setDataSet(&capture.dataSet);
 
     QCOMPARE(plot.graphCount(), 10);
+    // Graphs of the kind that draws dense traces cheaply, also those that owners add.
+    for (int i = 0; i < plot.graphCount(); ++i)
+        QVERIFY(qobject_cast<TraceGraph*>(plot.graph(i)));
+    QVERIFY(qobject_cast<TraceGraph*>(plot.addGraph()));
+    plot.removeGraph(plot.graphCount() - 1);
     const QColor blue(0, 0, 255);
     const QColor darkGreen(0, 128, 0);
     QCOMPARE(plot.graph(0)->pen().color(), blue);

@@ -3,6 +3,7 @@
 #include "CsvWriter.h"
 #include "DataConverter.h"
 #include "DataSet.h"
+#include "TraceGraph.h"
 
 #include <QAction>
 #include <QDir>
@@ -464,6 +465,18 @@ void ExtendedPlot::resetZoomAndReplot() {
 void ExtendedPlot::userZoomChanged(QCPRange) {
     if (!lazyZoomActive)
         userZoomed = true;
+}
+
+QCPGraph* ExtendedPlot::addGraph(QCPAxis* keyAxis, QCPAxis* valueAxis) {
+    if (!keyAxis)
+        keyAxis = xAxis;
+    if (!valueAxis)
+        valueAxis = yAxis;
+    if (!keyAxis || !valueAxis || keyAxis->parentPlot() != this || valueAxis->parentPlot() != this)
+        return QCustomPlot::addGraph(keyAxis, valueAxis);
+    auto* added = new TraceGraph(keyAxis, valueAxis);
+    added->setName(QStringLiteral("Graph %1").arg(graphCount()));
+    return added;
 }
 
 void ExtendedPlot::setShowPoints(bool show) {

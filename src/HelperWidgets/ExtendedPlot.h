@@ -80,6 +80,9 @@ public:
     void resetZoom(double x1, double y1, double x2, double y2);
     void resetZoom();
     void setShowPoints(bool show);
+    // Adds a graph as QCustomPlot does, of the kind that draws dense traces cheaply. Hides
+    // QCustomPlot's own, so that every graph of the plot is one.
+    QCPGraph* addGraph(QCPAxis* keyAxis = nullptr, QCPAxis* valueAxis = nullptr);
     // Redraws with the next frame of the screen rather than at once: data that arrives faster
     // than the screen shows frames is drawn once per frame, as it stands then. A replot in the
     // meantime draws that frame.

@@ -1,0 +1,31 @@
+#ifndef TRACEGRAPH_H
+#define TRACEGRAPH_H
+
+#include <qcustomplot.h>
+
+#include <vector>
+
+// The graph of every plot. A trace with more points in view than its plot has pixel columns is
+// drawn as the band that a line through all its points gives: one vertical stroke per pixel
+// column from the column's lowest to its highest point, joined to the neighbouring columns,
+// without antialiasing. That shows the same pixels as QCustomPlot's own line drawing at a
+// fraction of its cost. Anything else (sparse traces, markers, fills, selections, gaps, vector
+// output, scaled pictures) is drawn by QCPGraph itself.
+class TraceGraph : public QCPGraph {
+    Q_OBJECT
+public:
+    TraceGraph(QCPAxis* keyAxis, QCPAxis* valueAxis);
+
+protected:
+    void draw(QCPPainter* painter) override;
+
+private:
+    bool drawableAsBand(const QCPPainter* painter) const;
+    bool collectBand(const QCPGraphDataContainer::const_iterator& begin,
+                     const QCPGraphDataContainer::const_iterator& end);
+
+    // Kept between drawings: a steady stream of captures draws without allocating.
+    std::vector<QLineF> strokes;
+};
+
+#endif // TRACEGRAPH_H
