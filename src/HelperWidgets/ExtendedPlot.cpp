@@ -829,13 +829,9 @@ int ExtendedPlot::frameMilliseconds() const {
 // that looks the same without antialiasing, which would take most of the drawing time; a sparser
 // trace keeps its smooth lines. Decided anew for every drawing, as zooming changes the count.
 void ExtendedPlot::antialiasSparseTracesOnly() {
-    const int columns = axisRect()->width();
     for (int index = 0; index < graphCount(); ++index) {
         QCPGraph* trace = graph(index);
-        const QCPRange shown = trace->keyAxis()->range();
-        const QSharedPointer<QCPGraphDataContainer> points = trace->data();
-        const auto inView = points->findEnd(shown.upper) - points->findBegin(shown.lower);
-        trace->setAntialiased(inView <= columns);
+        trace->setAntialiased(!TraceGraph::isDense(trace));
     }
 }
 

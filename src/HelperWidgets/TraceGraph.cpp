@@ -67,9 +67,14 @@ bool TraceGraph::drawableAsBand(const QCPPainter* painter) const {
         return false;
     if (painter->modes().testFlag(QCPPainter::pmVectorized) || painter->transform().isScaling())
         return false;
+    return isDense(this);
+}
+
+bool TraceGraph::isDense(const QCPGraph* graph) {
+    const QCPAxis* keys = graph->keyAxis();
     const QCPRange shown = keys->range();
-    const auto inView =
-        mDataContainer->findEnd(shown.upper) - mDataContainer->findBegin(shown.lower);
+    const QSharedPointer<QCPGraphDataContainer> points = graph->data();
+    const auto inView = points->findEnd(shown.upper) - points->findBegin(shown.lower);
     return inView > keys->axisRect()->width();
 }
 

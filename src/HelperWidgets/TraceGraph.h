@@ -16,6 +16,10 @@ class TraceGraph : public QCPGraph {
 public:
     TraceGraph(QCPAxis* keyAxis, QCPAxis* valueAxis);
 
+    // More points in view than the graph's axis area has pixel columns: the trace is a band of
+    // vertical strokes, which looks the same with or without antialiasing.
+    static bool isDense(const QCPGraph* graph);
+
 protected:
     void draw(QCPPainter* painter) override;
 
