@@ -1,6 +1,7 @@
 #include "GeneratorWidget.h"
 
 #include "ButtonShortcut.h"
+#include "CommandEncoding.h"
 #include "FrequencyControl.h"
 #include "Protocol.h"
 #include "ProtocolCodes.h"
@@ -13,48 +14,9 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include <algorithm>
-#include <cmath>
-
 namespace {
 
-using namespace Encoding::Generator;
-
 constexpr float InitialFrequency = 100.0f;
-constexpr float PercentToFraction = 0.01f;
-constexpr double IncrementLimit = double(LargestIncrement) + 1.0;
-
-// The phase increment of a frequency: the product with 2^32 is exact in single precision, the
-// rest is rounded in double. Frequencies whose increment does not fit 32 bits get the largest
-// one, the generator's top frequency, rather than wrapping round to a low one; inRange then
-// tells the caller.
-quint32 phaseIncrement(float hertz, bool* inRange) {
-    const double steps = std::floor(double(hertz * AccumulatorSteps) / AccumulatorHertz + 0.5);
-    *inRange = steps < IncrementLimit;
-    if (!*inRange)
-        return LargestIncrement;
-    return steps > 0.0 ? quint32(steps) : 0u;
-}
-
-// A percentage in 65535ths of full scale, fraction cut off. The controls accept typed values a
-// little outside 0 … 100 %; those are held at the ends instead of wrapping round in 16 bits.
-quint32 settingCode(float percent) {
-    const float code = percent * PercentToFraction * SettingFullScale;
-    if (!(code > 0.0f))
-        return 0;
-    return quint32(std::min(code, SettingFullScale));
-}
-
-// Volts in 65536ths of the span; the top code stands for everything from the span up, and a
-// voltage a little below 0 V for 0 V.
-quint32 fixedVoltageCode(float volts) {
-    const float code = volts / FixedVoltageSpan * 256.0f * 256.0f;
-    if (code >= FixedVoltageSteps)
-        return LargestFixedVoltageCode;
-    if (!(code > 0.0f))
-        return 0;
-    return quint32(std::floor(code));
-}
 
 } // namespace
 
@@ -138,17 +100,19 @@ void GeneratorWidget::configureAll() {
 
 void GeneratorWidget::configureFrequency(float value) {
     bool inRange = true;
-    const quint32 increment = phaseIncrement(value, &inRange);
+    const quint32 increment = Encoding::Generator::phaseIncrement(value, &inRange);
     outOfRangeLabel->setVisible(!inRange);
     protocol->command(Command::Generator::PhaseIncrement, functionId, increment);
 }
 
 void GeneratorWidget::configureScale(float value) {
-    protocol->command(Command::Generator::Amplitude, functionId, settingCode(value));
+    protocol->command(Command::Generator::Amplitude, functionId,
+                      Encoding::Generator::settingCode(value));
 }
 
 void GeneratorWidget::configureOffset(float value) {
-    protocol->command(Command::Generator::Offset, functionId, settingCode(value));
+    protocol->command(Command::Generator::Offset, functionId,
+                      Encoding::Generator::settingCode(value));
 }
 
 void GeneratorWidget::configureShape(int button_id) {
@@ -158,7 +122,7 @@ void GeneratorWidget::configureShape(int button_id) {
 void GeneratorWidget::configureVoltage() {
     if (fixedVoltageBox->isChecked())
         protocol->command(Command::Generator::FixedVoltage, functionId,
-                          fixedVoltageCode(voltageSlider->getValue()));
+                          Encoding::Generator::fixedVoltageCode(voltageSlider->getValue()));
     else
         protocol->command(Command::Generator::FreeVoltage, functionId, 0);
 }

@@ -1,6 +1,7 @@
 #include "PWMWidget.h"
 
 #include "ButtonShortcut.h"
+#include "CommandEncoding.h"
 #include "DataConverter.h"
 #include "FrequencyControl.h"
 #include "Protocol.h"
@@ -10,18 +11,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <cmath>
-
 namespace {
 
 constexpr float InitialFrequency = 100.0f;
 constexpr float InitialDutyCycle = 50.0f;
-
-// Tenths of a percent, rounded half up in single precision.
-quint32 dutyTenths(float percent) {
-    const float tenths = std::floor(percent * Encoding::PWM::DutyTenthsPerPercent + 0.5f);
-    return tenths > 0.0f ? quint32(tenths) & Frame::Low16Bits : 0u;
-}
 
 } // namespace
 
@@ -63,7 +56,7 @@ void PWMWidget::configureFrequency(float value) {
 }
 
 void PWMWidget::configureDutyCycle(float value) {
-    protocol->command(Command::PWM::DutyCycle, functionId, dutyTenths(value));
+    protocol->command(Command::PWM::DutyCycle, functionId, Encoding::PWM::dutyTenths(value));
 }
 
 void PWMWidget::startPWM() {

@@ -3,6 +3,7 @@
 #include "ButtonShortcut.h"
 #include "CaptureTable.h"
 #include "ChannelControl.h"
+#include "CommandEncoding.h"
 #include "DataConverter.h"
 #include "DataSet.h"
 #include "DataStream.h"
@@ -54,9 +55,6 @@ constexpr float LargestBufferSize = 16384.0f;
 constexpr float DeepestAveraging = 16.0f;
 constexpr float HertzToKilohertz = 0.001f;
 constexpr float PercentToFraction = 0.01f;
-constexpr float PercentToTenths = 10.0f;
-constexpr unsigned int RisingEdgeBit = 1u << 0;
-constexpr unsigned int FallingEdgeBit = 1u << 1;
 // A stack lower than this comes from an unchanged scheme and proposes no new y range.
 constexpr double MinimumStackHeight = 0.1;
 constexpr int ControlColumns = 2;
@@ -77,11 +75,6 @@ constexpr double MinimumSwingOfRange = 0.01;
 constexpr double RecorderWindow = 5.0;
 constexpr int ResultNameColumn = 0;
 constexpr int ResultValueColumn = 1;
-
-// Commands carry volts and counts rounded half up in single precision, as the board expects.
-unsigned int roundHalfUp(float value) {
-    return static_cast<unsigned int>(std::floor(value + 0.5f));
-}
 
 QString statisticsText(const QString& caption, double volts) {
     return caption.arg(volts, StatisticsFieldWidth, 'f', StatisticsDecimals);
@@ -378,7 +371,7 @@ void ScopeWidget::configureTrigger(float value) {
 
 void ScopeWidget::configureTriggerPosition(float value) {
     protocol->command(Command::Scope::TriggerPosition, functionId,
-                      roundHalfUp(value * PercentToTenths) & Frame::Low16Bits);
+                      Encoding::Scope::triggerPositionTenths(value));
 }
 
 void ScopeWidget::configureSampleRate(float value) {
@@ -387,14 +380,9 @@ void ScopeWidget::configureSampleRate(float value) {
 }
 
 void ScopeWidget::configureTriggerPolarity(int) {
-    unsigned int edges = 0;
-    if (risingEdgeBox->isChecked()) {
-        edges |= RisingEdgeBit;
-    }
-    if (fallingEdgeBox->isChecked()) {
-        edges |= FallingEdgeBit;
-    }
-    protocol->command(Command::Scope::TriggerEdges, functionId, edges);
+    protocol->command(
+        Command::Scope::TriggerEdges, functionId,
+        Encoding::Scope::triggerEdges(risingEdgeBox->isChecked(), fallingEdgeBox->isChecked()));
 }
 
 void ScopeWidget::configureTriggerMode(int value) {
@@ -402,7 +390,7 @@ void ScopeWidget::configureTriggerMode(int value) {
 }
 
 void ScopeWidget::configureBufferSize(float value) {
-    protocol->command(Command::Scope::BufferSize, functionId, roundHalfUp(value));
+    protocol->command(Command::Scope::BufferSize, functionId, Encoding::Scope::bufferSize(value));
 }
 
 void ScopeWidget::configureChannels(uint32_t channelMask) {
@@ -411,7 +399,7 @@ void ScopeWidget::configureChannels(uint32_t channelMask) {
 
 void ScopeWidget::configureTriggerChannel(int channel) {
     protocol->command(Command::Scope::TriggerChannel, functionId,
-                      static_cast<unsigned int>(channel) & Frame::Low16Bits);
+                      Encoding::Scope::triggerChannel(channel));
 }
 
 void ScopeWidget::commandReceived() {

@@ -1,6 +1,7 @@
 #include "VoltmeterWidget.h"
 
 #include "ButtonShortcut.h"
+#include "CommandEncoding.h"
 #include "GeneratorWidget.h"
 #include "MultiRecordWidget.h"
 #include "Protocol.h"
@@ -12,8 +13,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-#include <cmath>
 
 namespace {
 
@@ -116,8 +115,8 @@ void VoltmeterWidget::stopVoltmeter() {
 }
 
 void VoltmeterWidget::configureNumSamples(float value) {
-    const auto samples = static_cast<unsigned int>(std::floor(value + 0.5f));
-    protocol->command(Command::Voltmeter::Samples, functionId, samples & Frame::Low16Bits);
+    protocol->command(Command::Voltmeter::Samples, functionId,
+                      Encoding::Voltmeter::sampleCount(value));
 }
 
 void VoltmeterWidget::selectRecordingSource(int index) {
