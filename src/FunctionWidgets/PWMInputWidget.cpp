@@ -5,11 +5,11 @@
 #include "Protocol.h"
 #include "ProtocolCodes.h"
 #include "RunningIcon.h"
+#include "TimerReadings.h"
 
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <QtEndian>
 
 namespace {
 
@@ -18,10 +18,6 @@ constexpr int MinimumWidth = 300;
 constexpr int ResolutionDigits = 6;
 constexpr int DutyFieldWidth = 3;
 constexpr int DutyDecimals = 1;
-
-quint32 wordAt(const unsigned char* payload, int offset) {
-    return qFromLittleEndian<quint32>(payload + offset);
-}
 
 } // namespace
 
@@ -64,31 +60,25 @@ void PWMInputWidget::stopPWM() {
 // A payload too short for the three words carries no reading and is passed over.
 void PWMInputWidget::displayData() {
     const BinaryTransfer* transfer = protocol->popTransfer(functionId);
-    if (!transfer || transfer->getSize() < Payload::PWMInput::Size)
+    PWMInputReading reading;
+    if (!transfer || !reading.decode(transfer->getData(), transfer->getSize()))
         return;
-    const unsigned char* payload = transfer->getData();
-    const quint32 period = wordAt(payload, Payload::PWMInput::PeriodOffset);
-    if (period == 0)
-        showNoSignal();
+    if (reading.hasSignal())
+        showReading(reading);
     else
-        showReading(wordAt(payload, Payload::PWMInput::ClockOffset), period,
-                    wordAt(payload, Payload::PWMInput::WidthOffset));
+        showNoSignal();
     runningIcon->ping();
 }
 
-void PWMInputWidget::showReading(quint32 clock, quint32 period, quint32 width) {
-    const double frequency = double(clock) / period;
-    const double duty = 100.0 * width / period;
-    // One tick more of period, counted past 32 bits so that the longest period has a neighbour.
-    const double resolution = frequency - double(clock) / (quint64(period) + 1);
-
-    const FrequencyReadout readout(frequency);
+void PWMInputWidget::showReading(const PWMInputReading& reading) {
+    const FrequencyReadout readout(reading.frequency());
     frequencyLabel->setText(
         tr("Frequency: %1 %2 \u00B1 %3")
             .arg(readout.number(), readout.unit(),
-                 QString::number(readout.inUnit(resolution), 'g', ResolutionDigits)));
-    dutyLabel->setText(tr("Duty cycle: %1 %").arg(duty, DutyFieldWidth, 'f', DutyDecimals));
-    emit yieldFrequency(float(frequency));
+                 QString::number(readout.inUnit(reading.resolution()), 'g', ResolutionDigits)));
+    dutyLabel->setText(
+        tr("Duty cycle: %1 %").arg(reading.dutyPercent(), DutyFieldWidth, 'f', DutyDecimals));
+    emit yieldFrequency(float(reading.frequency()));
 }
 
 // The board counted no period: no edges on the input. The board still answers, so the light

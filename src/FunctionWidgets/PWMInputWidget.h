@@ -3,6 +3,7 @@
 
 #include <QWidget>
 
+class PWMInputReading;
 class Protocol;
 class QLabel;
 class QPushButton;
@@ -25,7 +26,7 @@ signals:
     void yieldFrequency(float value);
 
 private:
-    void showReading(quint32 clock, quint32 period, quint32 width);
+    void showReading(const PWMInputReading& reading);
     void showNoSignal();
 
     Protocol* protocol;

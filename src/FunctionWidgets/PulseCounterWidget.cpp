@@ -5,11 +5,11 @@
 #include "Protocol.h"
 #include "ProtocolCodes.h"
 #include "RunningIcon.h"
+#include "TimerReadings.h"
 
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <QtEndian>
 
 namespace {
 
@@ -55,12 +55,11 @@ void PulseCounterWidget::stopPWM() {
 // A payload too short for the frequency word carries no reading and is passed over.
 void PulseCounterWidget::displayData() {
     const BinaryTransfer* transfer = protocol->popTransfer(functionId);
-    if (!transfer || transfer->getSize() < Payload::PulseCounter::Size)
+    PulseCounterReading reading;
+    if (!transfer || !reading.decode(transfer->getData(), transfer->getSize()))
         return;
-    const double frequency =
-        qFromLittleEndian<quint32>(transfer->getData() + Payload::PulseCounter::FrequencyOffset);
-    const FrequencyReadout readout(frequency);
+    const FrequencyReadout readout(reading.frequency());
     frequencyLabel->setText(tr("Frequency: %1 %2").arg(readout.number(), readout.unit()));
-    emit yieldFrequency(float(frequency));
+    emit yieldFrequency(float(reading.frequency()));
     runningIcon->ping();
 }
