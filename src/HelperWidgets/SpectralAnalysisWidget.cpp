@@ -5,6 +5,7 @@
 #include "ReadoutLabel.h"
 #include "SliderControl.h"
 #include "SpectralAnalysis.h"
+#include "SpectrumScale.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,7 +15,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 
 namespace {
@@ -26,10 +26,6 @@ const int InitialAveraging = 1;
 const int MaxAveraging = 16;
 const double InitialHomeX = 100.0;
 const double InitialHomeY = 1.0;
-// The dB view reaches at most this far below the peak.
-const double DecibelSpan = 100.0;
-// Keeps the logarithm of an empty bin finite.
-const double DecibelFloor = 0.01;
 // The x axis is in hertz.
 const double HertzPerUnit = 1.0;
 // The widest main frequency the label is sized for: six significant digits with the widest
@@ -82,20 +78,17 @@ void SpectralAnalysisWidget::displayData(const double* magnitudes) {
         points.set(QVector<QCPGraphData>(shown), true);
         plottedStep = std::numeric_limits<double>::quiet_NaN();
     }
-    const Peak peak = plotBins(averaged.constData(), step, points);
-    if (logScale) {
-        plot->lazyZoomY(qMax(peak.maximum - DecibelSpan, peak.minimum), peak.maximum);
-    } else {
-        plot->lazyZoomY(0.0, peak.maximum);
-    }
+    const SpectrumScale::Peak peak = plotBins(averaged.constData(), step, points);
+    const SpectrumScale::Range home = SpectrumScale::homeRange(peak, logScale);
+    plot->lazyZoomY(home.lower, home.upper);
     replotIfShown();
     showMainFrequency(peak.index, step);
 }
 
 // The spectrum is written straight into the graph's points, without a copy on the way; the
 // frequencies are rewritten only when the bin width changes.
-SpectralAnalysisWidget::Peak SpectralAnalysisWidget::plotBins(const double* bins, double step,
-                                                              QCPGraphDataContainer& points) {
+SpectrumScale::Peak SpectralAnalysisWidget::plotBins(const double* bins, double step,
+                                                     QCPGraphDataContainer& points) {
     if (step != plottedStep) {
         int k = 0;
         for (auto point = points.begin(); point != points.end(); ++point, ++k) {
@@ -107,22 +100,22 @@ SpectralAnalysisWidget::Peak SpectralAnalysisWidget::plotBins(const double* bins
     QCPGraphData* point = points.begin();
     if (logScale) {
         for (int k = 0; k < count; ++k) {
-            point[k].value = convertToLog(bins[k]);
+            point[k].value = SpectrumScale::toDecibels(bins[k]);
         }
-        return findPeak(point, count);
+    } else {
+        for (int k = 0; k < count; ++k) {
+            point[k].value = bins[k];
+        }
     }
-    for (int k = 0; k < count; ++k) {
-        point[k].value = bins[k];
-    }
-    return findPeak(point, count);
+    return SpectrumScale::findPeak(count, [point](int k) { return point[k].value; });
 }
 
 double SpectralAnalysisWidget::convertToLog(double value) {
-    return 10.0 * std::log10(DecibelFloor + value);
+    return SpectrumScale::toDecibels(value);
 }
 
 double SpectralAnalysisWidget::convertFromLog(double value) {
-    return std::pow(10.0, 0.1 * value) - DecibelFloor;
+    return SpectrumScale::fromDecibels(value);
 }
 
 void SpectralAnalysisWidget::parametersChange() {
@@ -156,22 +149,6 @@ void SpectralAnalysisWidget::logScaleToggled() {
 
 void SpectralAnalysisWidget::configureAveraging(float value) {
     averaging.setAveraging(static_cast<unsigned int>(qMax(value, 0.0f)));
-}
-
-// A value that sets a new maximum is not taken for the minimum.
-SpectralAnalysisWidget::Peak SpectralAnalysisWidget::findPeak(const QCPGraphData* points,
-                                                              int count) {
-    Peak peak;
-    for (int k = 0; k < count; ++k) {
-        const double v = points[k].value;
-        if (v > peak.maximum) {
-            peak.maximum = v;
-            peak.index = k;
-        } else if (v < peak.minimum) {
-            peak.minimum = v;
-        }
-    }
-    return peak;
 }
 
 void SpectralAnalysisWidget::showEvent(QShowEvent* event) {

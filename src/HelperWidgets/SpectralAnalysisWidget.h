@@ -2,6 +2,7 @@
 #define SPECTRALANALYSISWIDGET_H
 
 #include "DataAveraging.h"
+#include "SpectrumScale.h"
 
 #include <QVector>
 #include <QWidget>
@@ -46,15 +47,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    struct Peak {
-        double maximum = 0.0;
-        double minimum = std::numeric_limits<double>::max();
-        // -1 while no value rises above zero.
-        int index = -1;
-    };
-
-    Peak plotBins(const double* bins, double step, QCPGraphDataContainer& points);
-    static Peak findPeak(const QCPGraphData* points, int count);
+    SpectrumScale::Peak plotBins(const double* bins, double step, QCPGraphDataContainer& points);
     void buildPanel();
     void setUpPlot();
     void showMainFrequency(int mainIndex, double step);
