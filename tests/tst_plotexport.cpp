@@ -1,11 +1,11 @@
 #include "ExtendedPlot.h"
+#include "FileAnswers.h"
 #include "OpenWatcher.h"
 #include "PlotWindow.h"
 #include "SaveDialogs.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -15,19 +15,6 @@
 #include <memory>
 
 namespace {
-
-// The file name comes from the test instead of the dialog.
-class ExportPlot : public ExtendedPlot {
-public:
-    QString fileName;
-    int asked = 0;
-
-protected:
-    QString askSaveFileName() override {
-        ++asked;
-        return fileName;
-    }
-};
 
 void addPoints(QCustomPlot& plot, const QVector<double>& keys, const QVector<double>& values) {
     plot.addGraph()->setData(keys, values);
@@ -88,79 +75,92 @@ void PlotExportTest::valuesOfTheFirstGraph() {
     QFETCH(QVector<double>, keys);
     QFETCH(QVector<double>, values);
 
-    ExportPlot plot;
+    ExtendedPlot plot;
     addPoints(plot, keys, values);
     addPoints(plot, {0, 1}, {99, 98});
-    plot.fileName = directory->filePath("capture.csv");
+    const QString path = directory->filePath("capture.csv");
+    FileAnswers files;
+    files.choose(path);
 
     ShownWarning warning;
     const OpenWatcher watcher = recordWarning(warning);
     plot.saveData();
 
-    QCOMPARE(plot.asked, 1);
-    QTEST(contentOf(plot.fileName), "content");
+    QCOMPARE(files.count(), 1);
+    QTEST(contentOf(path), "content");
     QVERIFY(!warning.shown);
 }
 
 void PlotExportTest::throughTheContextMenu() {
-    ExportPlot plot;
+    ExtendedPlot plot;
     showPlot(plot);
     addPoints(plot, {0, 1}, {0.25, 3.3});
-    plot.fileName = directory->filePath("menu.csv");
+    const QString path = directory->filePath("menu.csv");
+    FileAnswers files;
+    files.choose(path);
 
     const OpenWatcher watcher =
         OpenWatcher::onPopup([](QMenu* menu) { clickMenuEntry(menu, "Store data"); });
     QTest::mouseClick(&plot, Qt::RightButton, Qt::NoModifier, QPoint(200, 150));
 
     QVERIFY(watcher.acted());
-    QCOMPARE(contentOf(plot.fileName), QByteArray("0.25\n3.3\n"));
+    QCOMPARE(files.count(), 1);
+    QCOMPARE(contentOf(path), QByteArray("0.25\n3.3\n"));
 }
 
 void PlotExportTest::plotWithoutGraphs() {
-    ExportPlot plot;
-    plot.fileName = directory->filePath("nothing.csv");
+    ExtendedPlot plot;
+    const QString path = directory->filePath("nothing.csv");
+    FileAnswers files;
+    files.choose(path);
 
     plot.saveData();
 
-    QVERIFY(QFile::exists(plot.fileName));
-    QCOMPARE(contentOf(plot.fileName), QByteArray());
+    QVERIFY(QFile::exists(path));
+    QCOMPARE(contentOf(path), QByteArray());
 }
 
 void PlotExportTest::truncatesAnExistingFile() {
-    ExportPlot plot;
+    ExtendedPlot plot;
     addPoints(plot, {0}, {1});
-    plot.fileName = directory->filePath("old.csv");
-    QFile old(plot.fileName);
+    const QString path = directory->filePath("old.csv");
+    FileAnswers files;
+    files.choose(path);
+    QFile old(path);
     QVERIFY(old.open(QIODevice::WriteOnly));
     old.write(QByteArray(1000, 'x'));
     old.close();
 
     plot.saveData();
 
-    QCOMPARE(contentOf(plot.fileName), QByteArray("1\n"));
+    QCOMPARE(contentOf(path), QByteArray("1\n"));
 }
 
 void PlotExportTest::ignoresTheUsersLocale() {
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    ExportPlot plot;
+    ExtendedPlot plot;
     addPoints(plot, {0, 1}, {1.5, 1234.5});
-    plot.fileName = directory->filePath("locale.csv");
+    const QString path = directory->filePath("locale.csv");
+    FileAnswers files;
+    files.choose(path);
 
     plot.saveData();
 
-    QCOMPARE(contentOf(plot.fileName), QByteArray("1.5\n1234.5\n"));
+    QCOMPARE(contentOf(path), QByteArray("1.5\n1234.5\n"));
 }
 
 void PlotExportTest::cancelledDialogWritesNothing() {
-    ExportPlot plot;
+    ExtendedPlot plot;
     addPoints(plot, {0}, {1});
+    FileAnswers files;
+    files.cancel();
     ShownWarning warning;
     const OpenWatcher watcher = recordWarning(warning);
 
     plot.saveData();
 
-    QCOMPARE(plot.asked, 1);
-    QTest::qWait(100);
+    QCOMPARE(files.count(), 1);
+    // A warning would have been shown, and answered, before saveData() returned.
     QVERIFY(!watcher.acted());
     QVERIFY(QDir(directory->path()).isEmpty());
 }
@@ -183,9 +183,10 @@ void PlotExportTest::failureIsReported() {
     QFETCH(QString, reason);
     QFETCH(bool, fileRemains);
 
-    ExportPlot plot;
+    ExtendedPlot plot;
     addPoints(plot, {0, 1, 2}, {1, 2, 3});
-    plot.fileName = fileName;
+    FileAnswers files;
+    files.choose(fileName);
     ShownWarning warning;
     const OpenWatcher watcher = recordWarning(warning);
 
@@ -199,6 +200,7 @@ void PlotExportTest::failureIsReported() {
     QCOMPARE(QFile::exists(fileName), fileRemains);
 }
 
+// The real dialog, answered as a user would.
 void PlotExportTest::dialogOffersBothFileTypes() {
     ExtendedPlot plot;
     addPoints(plot, {0, 1, 2}, {1.5, -2, 1e-05});

@@ -1,4 +1,5 @@
 #include "ExtendedPlot.h"
+#include "FileAnswers.h"
 #include "OpenWatcher.h"
 #include "PlotWindow.h"
 #include "SaveDialogs.h"
@@ -20,22 +21,6 @@ const QString PrintPngFilter = "PNG image at 2× for print (*.png)";
 const QString PdfFilter = "PDF document (*.pdf)";
 const QString JpegFilter = "JPEG image (*.jpg *.jpeg)";
 const QSize PlotSize(400, 300);
-
-// The file name and the file type come from the test instead of the dialog.
-class ImagePlot : public ExtendedPlot {
-public:
-    QString fileName;
-    QString filter;
-    QString caption;
-
-protected:
-    QString askFileName(const QString& dialogCaption, const QString&,
-                        QString* selectedFilter) override {
-        caption = dialogCaption;
-        *selectedFilter = filter;
-        return fileName;
-    }
-};
 
 // A plot with something to see, laid out at a known size.
 void drawSomething(ExtendedPlot& plot) {
@@ -109,16 +94,16 @@ void PlotImageTest::savesPicture() {
     QFETCH(QByteArray, format);
     QFETCH(int, scale);
 
-    ImagePlot plot;
+    ExtendedPlot plot;
     drawSomething(plot);
-    plot.fileName = directory->filePath(typedName);
-    plot.filter = filter;
+    FileAnswers files;
+    files.choose(directory->filePath(typedName), filter);
     ShownWarning warning;
     const OpenWatcher watcher = recordWarning(warning);
 
     plot.saveImage();
 
-    QCOMPARE(plot.caption, QString("Save image"));
+    QCOMPARE(files.caption(), QString("Save image"));
     QVERIFY(!warning.shown);
     QCOMPARE(filesIn(*directory), QStringList{savedName});
     const QString path = directory->filePath(savedName);
@@ -145,15 +130,16 @@ void PlotImageTest::throughTheContextMenu() {
         entries = menuEntries(menu);
         clickMenuEntry(menu, "Save image…");
     });
-    SeenFileDialog seen;
-    const OpenWatcher dialogWatcher = answerFileDialog(path, PrintPngFilter, &seen);
+    FileAnswers files;
+    files.choose(path, PrintPngFilter);
 
     QTest::mouseClick(&plot, Qt::RightButton, Qt::NoModifier, QPoint(200, 150));
-    QTRY_VERIFY_WITH_TIMEOUT(dialogWatcher.acted(), 10000);
 
+    QVERIFY(menuWatcher.acted());
     QCOMPARE(entries.mid(8), (QStringList{QString(), "Save image…"}));
-    QCOMPARE(seen.caption, QString("Save image"));
-    QCOMPARE(seen.filters, (QStringList{PngFilter, PrintPngFilter, PdfFilter, JpegFilter}));
+    QCOMPARE(files.count(), 1);
+    QCOMPARE(files.caption(), QString("Save image"));
+    QCOMPARE(files.filters(), (QStringList{PngFilter, PrintPngFilter, PdfFilter, JpegFilter}));
     QCOMPARE(QImage(path + ".png").size(), PlotSize * 2);
 }
 
@@ -169,11 +155,11 @@ void PlotImageTest::failureIsReported() {
     QFETCH(QString, filter);
     QFETCH(QString, savedName);
 
-    ImagePlot plot;
+    ExtendedPlot plot;
     drawSomething(plot);
     const QString missing = directory->filePath("no-such-directory");
-    plot.fileName = missing + "/plot";
-    plot.filter = filter;
+    FileAnswers files;
+    files.choose(missing + "/plot", filter);
     ShownWarning warning;
     const OpenWatcher watcher = recordWarning(warning);
 
@@ -188,16 +174,17 @@ void PlotImageTest::failureIsReported() {
 }
 
 void PlotImageTest::cancelledDialogWritesNothing() {
-    ImagePlot plot;
+    ExtendedPlot plot;
     drawSomething(plot);
-    plot.filter = PngFilter;
+    FileAnswers files;
+    files.cancel();
     ShownWarning warning;
     const OpenWatcher watcher = recordWarning(warning);
 
     plot.saveImage();
 
-    QCOMPARE(plot.caption, QString("Save image"));
-    QTest::qWait(100);
+    QCOMPARE(files.caption(), QString("Save image"));
+    // A warning would have been shown, and answered, before saveImage() returned.
     QVERIFY(!watcher.acted());
     QVERIFY(filesIn(*directory).isEmpty());
 }

@@ -1,6 +1,7 @@
 // "Store all channels…" in the recorders' plot menus.
 
 #include "ExtendedPlot.h"
+#include "FileAnswers.h"
 #include "MultiRecordWidget.h"
 #include "PlotMenu.h"
 #include "RecordWidget.h"
@@ -83,16 +84,16 @@ void TestRecorderFiles::storeAllChannels() {
     std::unique_ptr<QWidget> recorder = recorderWithTwoRows(kind);
     QTemporaryDir directory;
     const QString path = directory.filePath("record");
-    SeenFileDialog seen;
-    const OpenWatcher dialog = answerFileDialog(path, QString(), &seen);
+    FileAnswers files;
+    files.choose(path);
 
     const QStringList entries =
         chooseFromPlotMenu(recorder->findChild<ExtendedPlot*>(), "Store all channels…");
 
-    QTRY_VERIFY_WITH_TIMEOUT(dialog.acted(), 10000);
+    QCOMPARE(files.count(), 1);
     QTEST(entries, "entries");
-    QCOMPARE(seen.caption, QStringLiteral("Store all channels"));
-    QCOMPARE(seen.filters, QStringList{"CSV (*.csv)"});
+    QCOMPARE(files.caption(), QStringLiteral("Store all channels"));
+    QCOMPARE(files.filters(), QStringList{"CSV (*.csv)"});
     QTEST(contentOf(path + ".csv"), "expected");
 }
 
@@ -100,13 +101,14 @@ void TestRecorderFiles::failureIsReported() {
     std::unique_ptr<QWidget> recorder = recorderWithTwoRows("multi");
     QTemporaryDir directory;
     const QString path = directory.filePath("no-such-directory/record.csv");
-    const OpenWatcher dialog = answerFileDialog(path);
+    FileAnswers files;
+    files.choose(path);
     ShownWarning warning;
     const OpenWatcher box = recordWarning(warning);
 
     chooseFromPlotMenu(recorder->findChild<ExtendedPlot*>(), "Store all channels…");
 
-    QTRY_VERIFY_WITH_TIMEOUT(warning.shown, 10000);
+    QVERIFY(warning.shown);
     QCOMPARE(warning.icon, QMessageBox::Warning);
     QVERIFY2(warning.text.startsWith("The channels could not be saved to "),
              qPrintable(warning.text));

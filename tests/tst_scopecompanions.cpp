@@ -3,11 +3,13 @@
 #include "DataConverter.h"
 #include "DebugLog.h"
 #include "ExtendedPlot.h"
+#include "FileAnswers.h"
 #include "GraphPoints.h"
 #include "MemoryDevice.h"
 #include "OpenWatcher.h"
 #include "Protocol.h"
 #include "RecordWidget.h"
+#include "SaveDialogs.h"
 #include "ScopeWidget.h"
 #include "SpectralAnalysisWidget.h"
 #include "TestStep.h"
@@ -18,14 +20,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
-#include <QFileDialog>
 #include <QLabel>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <cmath>
-#include <functional>
 #include <memory>
 
 using CapturePayload::analogFrames;
@@ -114,21 +114,6 @@ QStringList tableRows(const QTableWidget* table) {
     return rows;
 }
 
-// Answers the file dialog that "Set JS script" opens, from inside its event loop; any other
-// modal window is closed, so that the test goes on and fails. Tells whether a file dialog came.
-std::function<void(QWidget*)> fileDialogAnswer(std::function<void(QFileDialog*)> answer,
-                                               bool& seen) {
-    return [answer, &seen](QWidget* widget) {
-        auto* dialog = qobject_cast<QFileDialog*>(widget);
-        if (!dialog) {
-            widget->close();
-            return;
-        }
-        seen = true;
-        answer(dialog);
-    };
-}
-
 } // namespace
 
 class TestScopeCompanions : public QObject {
@@ -141,6 +126,7 @@ private slots:
     void showButtonsShowSecondaryWindows();
     void everyCaptureIsRecorded();
     void everyCaptureReachesTheSpectrum();
+    void scriptDialogAsksForAScriptFile();
     void choosingAScriptRunsNothingUntilEnabled();
     void cancellingTheFileDialogKeepsTheScript();
     void scriptResultsFillTheTable_data();
@@ -193,17 +179,10 @@ void TestScopeCompanions::capture(const QByteArray& payload) {
 
 void TestScopeCompanions::chooseScript(const QByteArray& source) {
     QVERIFY(writeFile(scriptPath, source));
-    const QString path = scriptPath;
-    bool asked = false;
-    const OpenWatcher watcher = OpenWatcher::onModal(fileDialogAnswer(
-        [path](QFileDialog* dialog) {
-            dialog->selectFile(path);
-            // Through QDialog, where accepting is public: the file dialog takes the selection.
-            static_cast<QDialog*>(dialog)->accept();
-        },
-        asked));
+    FileAnswers files;
+    files.choose(scriptPath);
     scope->findChild<QAction*>("scriptAction")->trigger();
-    QVERIFY(asked);
+    QCOMPARE(files.count(), 1);
 }
 
 void TestScopeCompanions::enableScript() {
@@ -271,6 +250,25 @@ void TestScopeCompanions::everyCaptureReachesTheSpectrum() {
     QVERIFY(foundLabel);
 }
 
+// The real dialog, answered as a user would: the chosen script is loaded at once.
+void TestScopeCompanions::scriptDialogAsksForAScriptFile() {
+    QVERIFY(writeFile(scriptPath, "(function (set) { return [{name: 'chosen', value: 1}]; })\n"));
+    DebugLog log;
+    SeenFileDialog seen;
+    const OpenWatcher dialog = answerFileDialog(scriptPath, QString(), &seen);
+
+    scope->findChild<QAction*>("scriptAction")->trigger();
+
+    QVERIFY(dialog.acted());
+    QCOMPARE(seen.caption, QStringLiteral("Open Script"));
+    QCOMPARE(seen.filters, QStringList{"Script Files (*.js)"});
+    QVERIFY(seen.opensExistingFile);
+    QCOMPARE(log.count("JS Script refreshed"), 1);
+    STEP(enableScript());
+    capture(analogCapture({constantCodes(2048, 16)}));
+    QCOMPARE(tableRows(results()), QStringList{"chosen=1"});
+}
+
 void TestScopeCompanions::choosingAScriptRunsNothingUntilEnabled() {
     DebugLog log;
     STEP(
@@ -292,11 +290,10 @@ void TestScopeCompanions::cancellingTheFileDialogKeepsTheScript() {
     STEP(enableScript());
     DebugLog log;
 
-    bool asked = false;
-    const OpenWatcher watcher = OpenWatcher::onModal(
-        fileDialogAnswer([](QFileDialog* dialog) { dialog->reject(); }, asked));
+    FileAnswers files;
+    files.cancel();
     scope->findChild<QAction*>("scriptAction")->trigger();
-    QVERIFY(asked);
+    QCOMPARE(files.count(), 1);
     capture(analogCapture({constantCodes(2048, 16)}));
 
     QCOMPARE(log.count("JS Script refreshed"), 0);

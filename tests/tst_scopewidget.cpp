@@ -4,6 +4,7 @@
 #include "ChannelControl.h"
 #include "DataConverter.h"
 #include "ExtendedPlot.h"
+#include "FileAnswers.h"
 #include "FrequencyControl.h"
 #include "MemoryDevice.h"
 #include "OpenWatcher.h"
@@ -819,15 +820,15 @@ void TestScopeWidget::storeAllChannels() {
     bench.capture(analogCapture({{0, 4096, 0, 4096}, constantCodes(2048, 4)}));
     QTemporaryDir directory;
     const QString path = directory.filePath("capture");
-    SeenFileDialog seen;
-    const OpenWatcher dialog = answerFileDialog(path, QString(), &seen);
+    FileAnswers files;
+    files.choose(path);
 
     const QStringList entries = chooseFromPlotMenu(bench.plot(), "Store all channels…");
 
-    QTRY_VERIFY_WITH_TIMEOUT(dialog.acted(), 10000);
+    QCOMPARE(files.count(), 1);
     QCOMPARE(entries.mid(8), (QStringList{QString(), "Save image…", "Store all channels…"}));
-    QCOMPARE(seen.caption, QStringLiteral("Store all channels"));
-    QCOMPARE(seen.filters, QStringList{"CSV (*.csv)"});
+    QCOMPARE(files.caption(), QStringLiteral("Store all channels"));
+    QCOMPARE(files.filters(), QStringList{"CSV (*.csv)"});
     QCOMPARE(contentOf(path + ".csv"),
              QByteArray("# sample rate 1000 Hz; trigger level 1.500 V; trigger channel CH1; "
                         "trigger position 15.0 %\r\n"
@@ -843,12 +844,13 @@ void TestScopeWidget::storeAllChannelsFailureIsReported() {
     bench.capture(analogCapture({constantCodes(2048, 4)}));
     QTemporaryDir directory;
     const QString path = directory.filePath("no-such-directory/capture.csv");
-    const OpenWatcher dialog = answerFileDialog(path);
+    FileAnswers files;
+    files.choose(path);
     ShownWarning warning;
     const OpenWatcher box = recordWarning(warning);
 
     chooseFromPlotMenu(bench.plot(), "Store all channels…");
-    QTRY_VERIFY_WITH_TIMEOUT(box.acted(), 10000);
+    QVERIFY(box.acted());
 
     QCOMPARE(warning.icon, QMessageBox::Warning);
     QVERIFY2(warning.text.startsWith("The channels could not be saved to " +

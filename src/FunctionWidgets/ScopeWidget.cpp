@@ -8,6 +8,7 @@
 #include "DataSet.h"
 #include "DataStream.h"
 #include "ExtendedPlot.h"
+#include "FileChooser.h"
 #include "FrequencyControl.h"
 #include "LiveJSScript.h"
 #include "Protocol.h"
@@ -22,7 +23,6 @@
 #include <QCheckBox>
 #include <QDebug>
 #include <QDockWidget>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -592,7 +592,7 @@ void ScopeWidget::setResultCell(int row, int column, const QString& text) {
 
 void ScopeWidget::openJSFile() {
     const QString fileName =
-        QFileDialog::getOpenFileName(this, tr("Open Script"), QString(), tr("Script Files (*.js)"));
+        FileChooser::openFileName(this, tr("Open Script"), tr("Script Files (*.js)"));
     if (fileName.isEmpty()) {
         return;
     }

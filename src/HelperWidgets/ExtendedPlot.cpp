@@ -3,12 +3,12 @@
 #include "CsvWriter.h"
 #include "DataConverter.h"
 #include "DataSet.h"
+#include "FileChooser.h"
 #include "TraceGraph.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
@@ -700,17 +700,8 @@ void ExtendedPlot::updateCursorLabels(double (*mapX)(double), double (*mapY)(dou
     replot();
 }
 
-QString ExtendedPlot::askSaveFileName() {
-    return QFileDialog::getSaveFileName(this, SaveCaption, QString(), SaveFilters);
-}
-
-QString ExtendedPlot::askFileName(const QString& caption, const QString& filters,
-                                  QString* selectedFilter) {
-    return QFileDialog::getSaveFileName(this, caption, QString(), filters, selectedFilter);
-}
-
 void ExtendedPlot::saveData() {
-    const QString fileName = askSaveFileName();
+    const QString fileName = FileChooser::saveFileName(this, SaveCaption, SaveFilters);
     if (fileName.isEmpty())
         return;
     QString error;
@@ -722,7 +713,8 @@ void ExtendedPlot::saveData() {
 // A name without a known suffix gets the suffix of the chosen type.
 void ExtendedPlot::saveImage() {
     QString chosenFilter;
-    QString fileName = askFileName(tr("Save image"), imageFilters(), &chosenFilter);
+    QString fileName =
+        FileChooser::saveFileName(this, tr("Save image"), imageFilters(), &chosenFilter);
     if (fileName.isEmpty())
         return;
     const ImageFileType& chosen = imageTypeOfFilter(chosenFilter);
@@ -764,7 +756,7 @@ bool ExtendedPlot::writeFirstGraph(const QString& fileName, QString* error) {
 void ExtendedPlot::storeAllChannels() {
     if (!channelTable)
         return;
-    QString fileName = askFileName(tr("Store all channels"), ChannelsFilter, nullptr);
+    QString fileName = FileChooser::saveFileName(this, tr("Store all channels"), ChannelsFilter);
     if (fileName.isEmpty())
         return;
     if (QFileInfo(fileName).suffix().isEmpty())

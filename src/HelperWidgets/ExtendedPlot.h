@@ -135,14 +135,6 @@ protected slots:
     void selectZoomMove(QMouseEvent* event);
     void selectZoomStop(QMouseEvent* event);
 
-protected:
-    // The file that "Store data" writes; an empty name cancels. Asks the user by default.
-    virtual QString askSaveFileName();
-    // The file that one of the plot's own additions writes; selectedFilter gets the file type
-    // chosen in the dialog. An empty name cancels.
-    virtual QString askFileName(const QString& caption, const QString& filters,
-                                QString* selectedFilter);
-
 private:
     void buildContextMenu();
     void applyPointStyle(QCPGraph* graph, bool show);

@@ -1,5 +1,7 @@
 #include "MessageBoxCatcher.h"
 
+#include "OpenWatcher.h"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QTimer>
@@ -22,6 +24,7 @@ void MessageBoxCatcher::closeActiveBox() {
     if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
         shown.append(box->text());
         box->done(QMessageBox::Ok);
+        verifyClosed(box);
     }
     // Ends with the catcher: a single shot bound to it is dropped when it is destroyed.
     QTimer::singleShot(CheckIntervalMs, this, &MessageBoxCatcher::closeActiveBox);

@@ -2,9 +2,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTimer>
 #include <QtTest>
 
@@ -12,27 +14,87 @@ namespace {
 
 constexpr int PollMs = 10;
 constexpr int GiveUpMs = 10000;
+// Answers close their window before they return; the bound only covers a window that closes
+// from its own event loop, and ends a test whose answer did not close it.
+constexpr int CloseBoundMs = 2000;
+
+QString describe(const QWidget* window) {
+    return QStringLiteral("\"%1\" (%2)")
+        .arg(window->windowTitle(), QString::fromLatin1(window->metaObject()->className()));
+}
+
+void forceClose(QWidget* window) {
+    if (auto* dialog = qobject_cast<QDialog*>(window)) {
+        dialog->reject();
+    }
+    window->close();
+}
 
 } // namespace
 
+struct OpenWatcher::Watch {
+    QTimer timer;
+    QElapsedTimer clock;
+    std::function<QWidget*()> find;
+    std::function<void(QWidget*)> action;
+    QPointer<QWidget> answered;
+    bool done = false;
+    // The action may run an event loop of its own, in which the timer goes on firing.
+    bool acting = false;
+
+    void poll();
+    void lookForWindow();
+    void checkClosed();
+};
+
+void OpenWatcher::Watch::poll() {
+    if (acting) {
+        return;
+    }
+    if (done) {
+        checkClosed();
+    } else {
+        lookForWindow();
+    }
+}
+
+void OpenWatcher::Watch::lookForWindow() {
+    QWidget* widget = find();
+    if (!widget) {
+        if (clock.elapsed() >= GiveUpMs) {
+            timer.stop();
+        }
+        return;
+    }
+    done = true;
+    answered = widget;
+    acting = true;
+    action(widget);
+    acting = false;
+    clock.restart();
+    checkClosed();
+}
+
+void OpenWatcher::Watch::checkClosed() {
+    if (!answered || !answered->isVisible()) {
+        timer.stop();
+        return;
+    }
+    if (clock.elapsed() < CloseBoundMs) {
+        return;
+    }
+    timer.stop();
+    verifyClosed(answered);
+}
+
 OpenWatcher::OpenWatcher(std::function<QWidget*()> find, std::function<void(QWidget*)> action)
-    : timer(std::make_unique<QTimer>()), clock(std::make_unique<QElapsedTimer>()),
-      done(std::make_shared<bool>(false)) {
-    clock->start();
-    QTimer* poll = timer.get();
-    QElapsedTimer* started = clock.get();
-    std::shared_ptr<bool> finished = done;
-    QObject::connect(poll, &QTimer::timeout, [poll, started, finished, find, action] {
-        QWidget* widget = find();
-        if (!widget && started->elapsed() < GiveUpMs)
-            return;
-        poll->stop();
-        if (!widget)
-            return;
-        *finished = true;
-        action(widget);
-    });
-    poll->start(PollMs);
+    : watch(std::make_unique<Watch>()) {
+    watch->find = std::move(find);
+    watch->action = std::move(action);
+    watch->clock.start();
+    Watch* state = watch.get();
+    QObject::connect(&watch->timer, &QTimer::timeout, [state] { state->poll(); });
+    watch->timer.start(PollMs);
 }
 
 OpenWatcher::OpenWatcher(OpenWatcher&&) noexcept = default;
@@ -53,7 +115,17 @@ OpenWatcher OpenWatcher::onMessageBox(std::function<void(QMessageBox*)> action) 
 }
 
 bool OpenWatcher::acted() const {
-    return *done;
+    return watch->done;
+}
+
+bool verifyClosed(QWidget* window) {
+    if (!window || !window->isVisible()) {
+        return true;
+    }
+    const QString message = describe(window) + QStringLiteral(" stayed open after it was answered");
+    forceClose(window);
+    QTest::qFail(qPrintable(message), __FILE__, __LINE__);
+    return false;
 }
 
 void clickMenuEntry(QMenu* menu, const QString& text) {

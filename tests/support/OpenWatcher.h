@@ -7,15 +7,15 @@
 #include <functional>
 #include <memory>
 
-class QElapsedTimer;
 class QMenu;
 class QMessageBox;
-class QTimer;
 class QWidget;
 
 // Popup menus and modal dialogs run their own event loop; a watcher acts on the next one that
 // opens, from inside that loop, once. It stops watching when it is destroyed, so a watcher for
 // a window that never opened cannot act on a later one, and gives up after ten seconds.
+// A window that is still open shortly after the action fails the test, naming the window, and is
+// closed, so that the test ends instead of waiting for it.
 class OpenWatcher {
 public:
     static OpenWatcher onPopup(std::function<void(QMenu*)> action);
@@ -30,12 +30,16 @@ public:
     bool acted() const;
 
 private:
+    struct Watch;
+
     OpenWatcher(std::function<QWidget*()> find, std::function<void(QWidget*)> action);
 
-    std::unique_ptr<QTimer> timer;
-    std::unique_ptr<QElapsedTimer> clock;
-    std::shared_ptr<bool> done;
+    std::unique_ptr<Watch> watch;
 };
+
+// A window that an answer should have closed and that is still open fails the test with its
+// title and class, and is closed. Returns whether it was closed.
+bool verifyClosed(QWidget* window);
 
 // Clicks the entry of an open menu with the left mouse button.
 void clickMenuEntry(QMenu* menu, const QString& text);

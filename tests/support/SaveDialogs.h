@@ -11,12 +11,16 @@
 struct SeenFileDialog {
     QString caption;
     QStringList filters;
+    bool opensExistingFile = false;
 };
 
-// Answers the next modal file dialog as a user would: picks the file type (if one is given),
-// types the path and accepts. Closes any other modal window that opens instead.
+// Answers the next modal window, a real file dialog, as a user would: picks the file type (if one
+// is given), types the path into the dialog's file-name field once it has the keyboard focus, and
+// presses the dialog's Open or Save button. Any other modal window fails the test and is closed.
 OpenWatcher answerFileDialog(const QString& path, const QString& filter = QString(),
                              SeenFileDialog* seen = nullptr);
+// The same dialog closed with its Cancel button.
+OpenWatcher cancelFileDialog(SeenFileDialog* seen = nullptr);
 
 // What a warning box said; the test closes it with its OK button. Other modal windows, such as a
 // file dialog that answerFileDialog() answers, are left alone.
