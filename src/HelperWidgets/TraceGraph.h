@@ -8,8 +8,8 @@
 // The graph of every plot. A trace with more points in view than its plot has pixel columns is
 // drawn as the band that a line through all its points gives: one vertical stroke per pixel
 // column from the column's lowest to its highest point, joined to the neighbouring columns,
-// without antialiasing. That shows the same pixels as QCustomPlot's own line drawing at a
-// fraction of its cost. Anything else (sparse traces, markers, fills, selections, gaps, vector
+// without antialiasing. That shows QCustomPlot's own line drawing, to a pixel, at a fraction of
+// its cost. Anything else (sparse traces, markers, fills, selections, gaps, vector
 // output, scaled pictures) is drawn by QCPGraph itself.
 class TraceGraph : public QCPGraph {
     Q_OBJECT
