@@ -2,6 +2,9 @@
 #include "StatusPanel.h"
 #include "StatusWidget.h"
 
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLayout>
 #include <QtTest>
 
 namespace {
@@ -9,7 +12,24 @@ namespace {
 const QStringList DisconnectedTexts = {"Device not connected", "Device: unknown",
                                        "Configuration: default"};
 
+enum class Name { Target, Configuration, Port };
+
+// Shows the name where it belongs and returns the label that shows it.
+QLabel* showName(StatusWidget* panel, DeviceDescription* description, Name where,
+                 const QString& name) {
+    const int row = where == Name::Port ? 0 : where == Name::Target ? 1 : 2;
+    if (where == Name::Port) {
+        panel->deviceNotAnswering(name);
+    } else {
+        (where == Name::Target ? description->targetName : description->configurationName) = name;
+        emit description->valuesChanged();
+    }
+    return qobject_cast<QLabel*>(static_cast<QWidget*>(panel)->layout()->itemAt(row)->widget());
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(Name)
 
 class StatusWidgetTest : public QObject {
     Q_OBJECT
@@ -21,6 +41,10 @@ private slots:
     void connectingKeepsNamesUntilAnswered();
     void disconnectingForgetsNames();
     void silentPortIsNamedUntilABoardAnswers();
+    void markupInANameIsShownAsItsCharacters_data();
+    void markupInANameIsShownAsItsCharacters();
+    void longNamesAreShortenedVisibly_data();
+    void longNamesAreShortenedVisibly();
 };
 
 void StatusWidgetTest::startsDisconnected() {
@@ -99,6 +123,52 @@ void StatusWidgetTest::silentPortIsNamedUntilABoardAnswers() {
     panel.deviceNotAnswering("/dev/ttyACM0");
     panel.deviceDisconnected();
     QCOMPARE(labelTextsInLayoutOrder(&panel), DisconnectedTexts);
+}
+
+void StatusWidgetTest::markupInANameIsShownAsItsCharacters_data() {
+    QTest::addColumn<Name>("where");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("target") << Name::Target << "Device: %1";
+    QTest::newRow("configuration") << Name::Configuration << "Configuration: %1";
+    QTest::newRow("port") << Name::Port << "No answer from the board on %1";
+}
+
+// A name is the board's, not the panel's: rendered as rich text, an image tag in it would
+// make the panel load whatever file it names.
+void StatusWidgetTest::markupInANameIsShownAsItsCharacters() {
+    QFETCH(Name, where);
+    QFETCH(QString, caption);
+    const QString name = "<i></i><img src=\"x\">";
+    DeviceDescription description;
+    StatusWidget panel(&description);
+    panel.show();
+    QLabel* label = showName(&panel, &description, where, name);
+    QCOMPARE(label->text(), caption.arg(name));
+    QCOMPARE(label->textFormat(), Qt::PlainText);
+    // Rendered as markup the tags would take no room at all.
+    QVERIFY(label->sizeHint().width() >=
+            QFontMetrics(label->font()).horizontalAdvance(caption.arg(name)));
+}
+
+void StatusWidgetTest::longNamesAreShortenedVisibly_data() {
+    markupInANameIsShownAsItsCharacters_data();
+}
+
+void StatusWidgetTest::longNamesAreShortenedVisibly() {
+    QFETCH(Name, where);
+    QFETCH(QString, caption);
+    DeviceDescription description;
+    StatusWidget panel(&description);
+    const QString longName = QString("stm32").repeated(2000) + "\nsecond line";
+    const QString shown = showName(&panel, &description, where, longName)->text();
+    const QString prefix = caption.arg(QString());
+    QVERIFY2(shown.startsWith(prefix + "stm32stm32"), qPrintable(shown));
+    QVERIFY2(shown.size() <= prefix.size() + 40, qPrintable(shown));
+    QVERIFY2(shown.endsWith(QChar(0x2026)), qPrintable(shown));
+
+    // A short name keeps every character, a line break shown as a space so that it stays on the
+    // panel's one line.
+    QCOMPARE(showName(&panel, &description, where, "pwm\ngen")->text(), caption.arg("pwm gen"));
 }
 
 QTEST_MAIN(StatusWidgetTest)

@@ -1,6 +1,7 @@
 #include "StatusWidget.h"
 
 #include "DeviceDescription.h"
+#include "OutsideText.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -15,12 +16,23 @@ const char* const TargetText = "Device: %1";
 const char* const DefaultConfigurationText = "Configuration: default";
 const char* const ConfigurationText = "Configuration: %1";
 
+// Names come from the board or the user: never markup, never longer than the panel can show.
+QLabel* plainLabel(const char* text) {
+    auto* label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+QString shownName(const QString& name) {
+    return OutsideText::shortened(name, OutsideText::NameLength);
+}
+
 } // namespace
 
 StatusWidget::StatusWidget(DeviceDescription* description)
-    : layout(new QVBoxLayout(this)), targetLabel(new QLabel(UnknownTargetText)),
-      connectionLabel(new QLabel(NotConnectedText)),
-      configurationLabel(new QLabel(DefaultConfigurationText)), deviceDescription(description) {
+    : layout(new QVBoxLayout(this)), targetLabel(plainLabel(UnknownTargetText)),
+      connectionLabel(plainLabel(NotConnectedText)),
+      configurationLabel(plainLabel(DefaultConfigurationText)), deviceDescription(description) {
     layout->addWidget(connectionLabel);
     layout->addWidget(targetLabel);
     layout->addWidget(configurationLabel);
@@ -39,13 +51,13 @@ void StatusWidget::deviceDisconnected() {
 }
 
 void StatusWidget::deviceDescriptionChanged() {
-    targetLabel->setText(QString(TargetText).arg(deviceDescription->targetName));
+    targetLabel->setText(QString(TargetText).arg(shownName(deviceDescription->targetName)));
     const QString& configuration = deviceDescription->configurationName;
     configurationLabel->setText(configuration.isEmpty()
                                     ? QString(DefaultConfigurationText)
-                                    : QString(ConfigurationText).arg(configuration));
+                                    : QString(ConfigurationText).arg(shownName(configuration)));
 }
 
 void StatusWidget::deviceNotAnswering(const QString& portName) {
-    connectionLabel->setText(QString(NotAnsweringText).arg(portName));
+    connectionLabel->setText(QString(NotAnsweringText).arg(shownName(portName)));
 }
