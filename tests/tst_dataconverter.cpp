@@ -32,6 +32,8 @@ private slots:
     void codeToVolts_data();
     void codeToVolts();
     void supplyVoltageChangesFullScale();
+    void impossibleSupplyKeepsFullScale_data();
+    void impossibleSupplyKeepsFullScale();
     void blockConversion_data();
     void blockConversion();
     void blockMatchesSingleConversionForEveryCode_data();
@@ -98,6 +100,25 @@ void TestDataConverter::supplyVoltageChangesFullScale() {
     converter.setDestMax(3.3);
     COMPARE_EXACT(converter.getDestMax(), 3.3f);
     COMPARE_EXACT(converter.fromDevice(4095), 3.2991943f);
+}
+
+void TestDataConverter::impossibleSupplyKeepsFullScale_data() {
+    QTest::addColumn<double>("supply");
+    QTest::newRow("0 mV") << 0.0;
+    QTest::newRow("negative") << -1.0;
+    QTest::newRow("nan") << std::nan("");
+    QTest::newRow("infinite") << std::numeric_limits<double>::infinity();
+    QTest::newRow("beyond single precision") << 1e300;
+}
+
+// The trigger level is sent as a code of the full scale: a zero scale made every level the
+// highest code.
+void TestDataConverter::impossibleSupplyKeepsFullScale() {
+    QFETCH(double, supply);
+    DataConverter converter = startUpConverter();
+    converter.setDestMax(supply);
+    COMPARE_EXACT(converter.getDestMax(), 3.3f);
+    QCOMPARE(converter.toDevice(1.65f), 2048u);
 }
 
 void TestDataConverter::blockConversion_data() {

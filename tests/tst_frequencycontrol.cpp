@@ -75,6 +75,8 @@ private slots:
     void movesAreThrottled();
     void typedEntry_data();
     void typedEntry();
+    void clampedEntry_data();
+    void clampedEntry();
     void ignoredEntry_data();
     void ignoredEntry();
     void rangeButtons_data();
@@ -230,13 +232,27 @@ void FrequencyControlTest::typedEntry_data() {
     QTest::addColumn<int>("sliderMinimum");
     QTest::addColumn<int>("sliderMaximum");
     QTest::addColumn<QString>("unit");
+    QTest::addColumn<QString>("shown");
 
-    QTest::newRow("2 typed in kHz") << 11 << "2" << 2000.0f << 1000 << 5000 << "kHz";
-    QTest::newRow("0.5 typed in kHz") << 10 << "0.5" << 500.0f << 200 << 1000 << "kHz";
-    QTest::newRow("fraction of a hertz") << 6 << "1234.5" << 1234.5f << 500 << 2000 << "Hz";
-    QTest::newRow("highest accepted")
-        << 6 << "5000000" << 5000000.0f << 2000000 << 10000000 << "Hz";
-    QTest::newRow("lowest accepted") << 6 << "0.95" << 0.95f << 0 << 2 << "Hz";
+    QTest::newRow("2 typed in kHz") << 11 << "2" << 2000.0f << 1000 << 5000 << "kHz"
+                                    << "2";
+    QTest::newRow("0.5 typed in kHz") << 10 << "0.5" << 500.0f << 200 << 1000 << "kHz"
+                                      << "0.5";
+    QTest::newRow("fraction of a hertz") << 6 << "1234.5" << 1234.5f << 500 << 2000 << "Hz"
+                                         << "1234.5";
+    QTest::newRow("highest accepted") << 6 << "5000000" << 5000000.0f << 2000000 << 10000000 << "Hz"
+                                      << "5000000";
+    // The fine slider stops at 1 Hz: below it lies 0 Hz, a rate nothing can run at.
+    QTest::newRow("lowest accepted") << 6 << "0.95" << 0.95f << 1 << 2 << "Hz"
+                                     << "0.95";
+    // A typed prefix sets the scale, whatever the field showed; the field then shows the
+    // frequency in its own unit.
+    QTest::newRow("kilo") << 6 << "1k" << 1000.0f << 500 << 2000 << "Hz"
+                          << "1000.000";
+    QTest::newRow("mega typed in kHz") << 11 << "2.5M" << 2500000.0f << 1000000 << 5000000 << "MHz"
+                                       << "2.500";
+    QTest::newRow("kilo with unit") << 6 << "20 kHz" << 20000.0f << 10000 << 50000 << "kHz"
+                                    << "20.000";
 }
 
 void FrequencyControlTest::typedEntry() {
@@ -258,22 +274,77 @@ void FrequencyControlTest::typedEntry() {
     QVERIFY(parts.fine->isChecked());
     QTEST(parts.slider->minimum(), "sliderMinimum");
     QTEST(parts.slider->maximum(), "sliderMaximum");
-    QCOMPARE(parts.slider->value(), int(hz));
-    QCOMPARE(parts.field->text(), typed);
+    QCOMPARE(parts.slider->value(), std::max(int(hz), parts.slider->minimum()));
+    QTEST(parts.field->text(), "shown");
     QTEST(parts.unit->text(), "unit");
+    QVERIFY(parts.field->toolTip().isEmpty());
     QTRY_COMPARE_WITH_TIMEOUT(floats(delayed), QList<float>{hz}, SignalTimeoutMs);
     QCOMPARE(floats(changed), QList<float>{hz});
+}
+
+void FrequencyControlTest::clampedEntry_data() {
+    QTest::addColumn<int>("startPosition");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<float>("hz");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("unit");
+
+    QTest::newRow("above 5 MHz") << 6 << "6000000" << 5000000.0f << "5.000"
+                                 << "MHz";
+    QTest::newRow("below 1 Hz") << 6 << "0.5" << 1.0f << "1.000"
+                                << "Hz";
+    QTest::newRow("milli typed in kHz") << 11 << "500m" << 1.0f << "1.000"
+                                        << "Hz";
+    QTest::newRow("negative") << 6 << "-50" << 1.0f << "1.000"
+                              << "Hz";
+    QTest::newRow("beyond single precision") << 6 << "1e300" << 5000000.0f << "5.000"
+                                             << "MHz";
+}
+
+// What lies outside the range is held to its nearest end: that is what the board gets and
+// what the field shows, and the field says that it happened.
+void FrequencyControlTest::clampedEntry() {
+    QFETCH(int, startPosition);
+    QFETCH(QString, typed);
+    QFETCH(float, hz);
+
+    FrequencyControl control("Frequency:", 100.0f, false);
+    Parts parts(control);
+    parts.slider->setValue(startPosition);
+    QTRY_COMPARE_WITH_TIMEOUT(control.findChild<QTimer*>()->isActive(), false, SignalTimeoutMs);
+    QSignalSpy changed(&control, &FrequencyControl::valueChanged);
+    QSignalSpy delayed(&control, &FrequencyControl::valueChangedDelayed);
+
+    typeEntry(parts.field, typed);
+
+    QCOMPARE(floats(changed), QList<float>{hz});
+    QCOMPARE(control.getValue(), hz);
+    QTEST(parts.field->text(), "shown");
+    QTEST(parts.unit->text(), "unit");
+    QVERIFY(parts.field->toolTip().startsWith("Outside 1 Hz"));
+    QTRY_COMPARE_WITH_TIMEOUT(floats(delayed), QList<float>{hz}, SignalTimeoutMs);
 }
 
 void FrequencyControlTest::ignoredEntry_data() {
     QTest::addColumn<int>("startPosition");
     QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
 
-    QTest::newRow("same frequency in kHz") << 11 << "5";
-    QTest::newRow("above 5 MHz") << 6 << "6000000";
-    QTest::newRow("below 1 Hz") << 6 << "0.5";
-    QTest::newRow("not a number") << 6 << "fast";
-    QTest::newRow("empty") << 6 << "";
+    QTest::newRow("same frequency in kHz") << 11 << "5"
+                                           << "5";
+    // Text that is no number gives way to the frequency in force.
+    QTest::newRow("not a number") << 6 << "fast"
+                                  << "100.000";
+    QTest::newRow("empty") << 6 << ""
+                           << "100.000";
+    QTest::newRow("nan") << 6 << "nan"
+                         << "100.000";
+    QTest::newRow("infinite") << 6 << "inf"
+                              << "100.000";
+    QTest::newRow("overflowing") << 11 << "1e999"
+                                 << "5.000";
+    QTest::newRow("decimal comma") << 6 << "1,5"
+                                   << "100.000";
 }
 
 void FrequencyControlTest::ignoredEntry() {
@@ -298,7 +369,7 @@ void FrequencyControlTest::ignoredEntry() {
     QVERIFY(parts.coarse->isChecked());
     QCOMPARE(parts.slider->maximum(), 21);
     QCOMPARE(parts.slider->value(), startPosition);
-    QCOMPARE(parts.field->text(), typed);
+    QTEST(parts.field->text(), "shown");
     QCOMPARE(parts.unit->text(), unit);
 }
 

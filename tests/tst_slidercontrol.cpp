@@ -52,6 +52,8 @@ private slots:
     void construction();
     void typedEntry_data();
     void typedEntry();
+    void correctedEntryIsMarked_data();
+    void correctedEntryIsMarked();
     void sliderMovesAreThrottled();
     void runningTimerIsNotRestarted();
     void setValue_data();
@@ -135,10 +137,31 @@ void SliderControlTest::typedEntry_data() {
     QTest::newRow("same value is still reported") << 0.0f << "0" << QList<float>{0.0f} << "0" << 0;
     QTest::newRow("within a tenth of a step above")
         << 0.0f << "3.30005" << QList<float>{3.30005f, 3300 * 0.001f} << "3.300" << 3300;
-    QTest::newRow("above the range") << 0.0f << "3.5" << QList<float>{} << "3.5" << 0;
-    QTest::newRow("below the range") << 1.0f << "-0.0002" << QList<float>{} << "-0.0002" << 1000;
-    QTest::newRow("not a number") << 1.0f << "volts" << QList<float>{} << "volts" << 1000;
-    QTest::newRow("empty") << 1.0f << "" << QList<float>{} << "" << 1000;
+    // What lies outside the range is held to its nearest end, and that is what is reported.
+    QTest::newRow("above the range")
+        << 0.0f << "3.5" << QList<float>{3.3f, 3300 * 0.001f} << "3.300" << 3300;
+    QTest::newRow("below the range")
+        << 1.0f << "-0.0002" << QList<float>{0.0f, 0.0f} << "0.000" << 0;
+    QTest::newRow("beyond single precision")
+        << 0.0f << "1e300" << QList<float>{3.3f, 3300 * 0.001f} << "3.300" << 3300;
+    // Text that is no number gives way to the value in force.
+    QTest::newRow("not a number") << 1.0f << "volts" << QList<float>{} << "1.000" << 1000;
+    QTest::newRow("empty") << 1.0f << "" << QList<float>{} << "1.000" << 1000;
+    QTest::newRow("nan") << 1.0f << "nan" << QList<float>{} << "1.000" << 1000;
+    QTest::newRow("infinite") << 1.0f << "inf" << QList<float>{} << "1.000" << 1000;
+    QTest::newRow("minus infinite") << 1.0f << "-inf" << QList<float>{} << "1.000" << 1000;
+    QTest::newRow("overflowing") << 1.0f << "1e999" << QList<float>{} << "1.000" << 1000;
+    // SI prefixes as users type them, with or without the unit.
+    QTest::newRow("milli") << 0.0f << "500m" << QList<float>{0.5f, 500 * 0.001f} << "0.500" << 500;
+    QTest::newRow("milli with unit")
+        << 0.0f << "2500 mV" << QList<float>{2.5f, 2500 * 0.001f} << "2.500" << 2500;
+    QTest::newRow("micro") << 1.0f << "20u" << QList<float>{20e-6f, 0.0f} << "0.000" << 0;
+    QTest::newRow("micro sign") << 1.0f << QString::fromUtf8("20\u00b5")
+                                << QList<float>{20e-6f, 0.0f} << "0.000" << 0;
+    QTest::newRow("prefix on the grid already")
+        << 0.5f << "500m" << QList<float>{0.5f} << "0.500" << 500;
+    QTest::newRow("unit alone") << 1.0f << "2 V" << QList<float>{2.0f, 2000 * 0.001f} << "2.000"
+                                << 2000;
 }
 
 void SliderControlTest::typedEntry() {
@@ -168,6 +191,37 @@ void SliderControlTest::typedEntry() {
     QCOMPARE(control.getValue(), reported.last());
     QTest::qWait(QuietWaitMs);
     QCOMPARE(delayed.count(), 1);
+}
+
+void SliderControlTest::correctedEntryIsMarked_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("above the range")
+        << "4" << QString::fromUtf8("Outside 0.000 … 3.300: set to 3.300");
+    QTest::newRow("below the range")
+        << "-1" << QString::fromUtf8("Outside 0.000 … 3.300: set to 0.000");
+    QTest::newRow("not a number") << "nan"
+                                  << "Not a number: kept 1.500";
+}
+
+// The user sees that the field no longer shows what was typed, and why, until an entry is
+// taken as typed.
+void SliderControlTest::correctedEntryIsMarked() {
+    QFETCH(QString, typed);
+    SliderControl control("Trigger: %1 V", 1.5f, 0.0f, 3.3f, 0.001f);
+    Parts parts(control);
+    const QPalette normal = parts.field->palette();
+    typeEntry(parts.field, typed);
+    QTEST(parts.field->toolTip(), "why");
+    QVERIFY(parts.field->palette().color(QPalette::Base) != normal.color(QPalette::Base));
+    // The mark is brief.
+    QTRY_COMPARE_WITH_TIMEOUT(parts.field->palette().color(QPalette::Base),
+                              normal.color(QPalette::Base), SignalTimeoutMs);
+    QVERIFY(!parts.field->toolTip().isEmpty());
+
+    typeEntry(parts.field, "1.2");
+    QVERIFY(parts.field->toolTip().isEmpty());
+    QCOMPARE(parts.field->text(), QString("1.200"));
 }
 
 void SliderControlTest::sliderMovesAreThrottled() {

@@ -138,7 +138,12 @@ DataConverter::DataConverter(int lowestCode, int highestCode, float lowestVolts,
     : deviceMin(lowestCode), deviceMax(highestCode), destMin(lowestVolts), destMax(highestVolts),
       destRange(highestVolts - lowestVolts) {}
 
+// A full scale at or below the bottom of the range (a board reporting a supply of 0 mV) would
+// make every level divide by nothing; the converter keeps the scale it has.
 void DataConverter::setDestMax(double value) {
+    if (!(value > static_cast<double>(destMin)) ||
+        !(value < static_cast<double>(std::numeric_limits<float>::max())))
+        return;
     destMax = static_cast<float>(value);
     destRange = destMax - destMin;
 }

@@ -1,6 +1,8 @@
 #include "FrequencyControl.h"
 
 #include "DataConverter.h"
+#include "EnteredNumber.h"
+#include "FieldCorrection.h"
 #include "ValueControlThrottle.h"
 
 #include <QButtonGroup>
@@ -48,6 +50,7 @@ FrequencyControl::FrequencyControl(const QString& caption, float initialHz, bool
     captionLabel = new QLabel(caption);
     field = new QLineEdit(QString::number(double(initialHz), 'f', FieldDecimals));
     field->setAlignment(Qt::AlignRight);
+    correction = new FieldCorrection(field);
     unitLabel = new QLabel(tr("Hz"));
 
     slider = new QSlider(Qt::Horizontal);
@@ -126,6 +129,7 @@ void FrequencyControl::inputValue(int position) {
     if (busy)
         return;
     busy = true;
+    correction->clear();
     if (fineMode) {
         value = float(position);
     } else {
@@ -139,25 +143,51 @@ void FrequencyControl::inputValue(int position) {
     busy = false;
 }
 
+// The field ends up showing the frequency in force: text that is no number gives way to it,
+// and a frequency outside the range is held to the nearest end, which is what the board gets.
 void FrequencyControl::inputValue() {
-    bool ok = false;
-    const float hz = field->text().toFloat(&ok) * displayFactor;
-    if (std::fabs(hz - value) < SameFrequency || busy)
+    const EnteredNumber::Parsed entry = EnteredNumber::parse(field->text(), unitLabel->text());
+    if (busy)
         return;
-    busy = true;
-    if (ok && std::max(hz - HighestEntry, LowestEntry - hz) < EntryTolerance) {
-        fineMode = true;
-        value = hz;
-        setBoundsAround(floatToRangeIndex(hz));
-        slider->setRange(fineSliderMinimum(), fineSliderMaximum());
-        slider->setSingleStep(1);
-        slider->setPageStep(1);
-        slider->setValue(int(hz));
-        fineButton->setChecked(true);
-        emit valueChanged(hz);
-        value = realValue = hz;
-        setupTimer();
+    if (!entry.ok) {
+        showFrequency();
+        correction->mark(tr("Not a number: kept %1 Hz").arg(double(value), 0, 'f', FieldDecimals));
+        return;
     }
+    // A prefix the user typed sets the scale; a bare number is in the unit the field shows.
+    double hz = entry.prefixed ? entry.value : entry.value * double(displayFactor);
+    const bool outside =
+        std::max(hz - double(HighestEntry), double(LowestEntry) - hz) >= double(EntryTolerance);
+    if (outside)
+        hz = std::clamp(hz, double(LowestEntry), double(HighestEntry));
+    if (std::fabs(float(hz) - value) >= SameFrequency)
+        takeEntry(float(hz));
+    if (outside) {
+        showFrequency();
+        correction->mark(tr("Outside %1 Hz … %2 MHz: set to %3 Hz")
+                             .arg(double(LowestEntry), 0, 'f', 0)
+                             .arg(double(HighestEntry / Mega), 0, 'f', 0)
+                             .arg(double(value), 0, 'f', FieldDecimals));
+        return;
+    }
+    if (entry.prefixed)
+        showFrequency();
+    correction->clear();
+}
+
+void FrequencyControl::takeEntry(float hz) {
+    busy = true;
+    fineMode = true;
+    value = hz;
+    setBoundsAround(floatToRangeIndex(hz));
+    slider->setRange(fineSliderMinimum(), fineSliderMaximum());
+    slider->setSingleStep(1);
+    slider->setPageStep(1);
+    slider->setValue(int(hz));
+    fineButton->setChecked(true);
+    emit valueChanged(hz);
+    value = realValue = hz;
+    setupTimer();
     busy = false;
 }
 
@@ -204,8 +234,10 @@ void FrequencyControl::setSliderRange(int lowest, int highest, int position) {
         inputValue(slider->value());
 }
 
+// Below the lowest coarse step lies 0 Hz, which no instrument can run at (a sample rate of
+// 0 Hz would divide by zero); the fine slider stops at the lowest frequency one can type.
 int FrequencyControl::fineSliderMinimum() const {
-    return roundedToInt(lowerBound);
+    return std::max(roundedToInt(lowerBound), roundedToInt(LowestEntry));
 }
 
 int FrequencyControl::fineSliderMaximum() const {

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class QButtonGroup;
+class FieldCorrection;
 class QLabel;
 class QLineEdit;
 class QRadioButton;
@@ -42,6 +43,7 @@ protected:
 private:
     enum RangeButton { Coarse = 1, Fine = 2 };
 
+    void takeEntry(float hz);
     void setBoundsAround(int index);
     void setSliderRange(int lowest, int highest, int position);
     int fineSliderMinimum() const;
@@ -57,6 +59,7 @@ private:
     bool busy = false;
     QLabel* captionLabel;
     QLineEdit* field;
+    FieldCorrection* correction;
     QLabel* unitLabel;
     QLabel* realValueLabel = nullptr;
     QSlider* slider;

@@ -1,5 +1,7 @@
 #include "SliderControl.h"
 
+#include "EnteredNumber.h"
+#include "FieldCorrection.h"
 #include "ValueControlThrottle.h"
 
 #include <QGridLayout>
@@ -17,6 +19,8 @@ const QString Placeholder = QStringLiteral("%1");
 // Typed values may overshoot the range by this share of a step, so that a value shown with
 // the field's decimals is always accepted back.
 constexpr float EntryTolerance = 0.1f;
+// Typed numbers beyond this have no single-precision value; they lie outside every range.
+constexpr double LargestEntry = 1e30;
 
 // Slider position p stands for p steps; the nearest position is computed in single precision.
 int sliderPosition(float v, float step) {
@@ -41,6 +45,7 @@ SliderControl::SliderControl(const QString& caption, float initialValue, float m
     field = new QLineEdit;
     field->setAlignment(Qt::AlignRight);
     showValue(initialValue);
+    correction = new FieldCorrection(field);
 
     slider = new QSlider(Qt::Horizontal);
     slider->setSingleStep(1);
@@ -85,21 +90,42 @@ void SliderControl::setUnitLabel(const QString& text) {
 }
 
 void SliderControl::inputValue(int position) {
+    correction->clear();
     value = float(position) * step;
     setupTimer();
     showValue(value);
     emit valueChanged(value);
 }
 
+// The field ends up showing the value in force: text that is no number gives way to it, and
+// a number outside the range is held to the nearest end, which is what the board gets.
 void SliderControl::inputValue() {
-    bool ok = false;
-    const float v = field->text().toFloat(&ok);
-    if (!ok || std::max(v - maximum, minimum - v) >= EntryTolerance * step)
+    const EnteredNumber::Parsed entry = EnteredNumber::parse(field->text(), rightLabel->text());
+    if (!entry.ok) {
+        showValue(value);
+        correction->mark(tr("Not a number: kept %1").arg(formatted(value)));
         return;
+    }
+    const bool representable = std::fabs(entry.value) < LargestEntry;
+    float v = representable ? float(entry.value) : entry.value < 0.0 ? minimum : maximum;
+    const bool outside =
+        !representable || std::max(v - maximum, minimum - v) >= EntryTolerance * step;
+    if (outside)
+        v = std::clamp(v, minimum, maximum);
     value = v;
     emit valueChanged(v);
     slider->setValue(sliderPosition(v, step));
     setupTimer();
+    if (outside) {
+        showValue(value);
+        correction->mark(tr("Outside %1 … %2: set to %3")
+                             .arg(formatted(minimum), formatted(maximum), formatted(value)));
+        return;
+    }
+    // "500m" is no way to show 0.5 once it is in force.
+    if (entry.prefixed)
+        showValue(value);
+    correction->clear();
 }
 
 void SliderControl::timerEvent() {
@@ -119,5 +145,9 @@ void SliderControl::applySliderRange(float newValue, float newMinimum, float new
 }
 
 void SliderControl::showValue(float v) {
-    field->setText(QString::number(double(v), 'f', decimals));
+    field->setText(formatted(v));
+}
+
+QString SliderControl::formatted(float v) const {
+    return QString::number(double(v), 'f', decimals);
 }

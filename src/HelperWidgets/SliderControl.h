@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <QWidget>
 
+class FieldCorrection;
 class QLabel;
 class QLineEdit;
 class QSlider;
@@ -39,6 +40,7 @@ private:
     void setupTimer();
     void applySliderRange(float newValue, float newMinimum, float newMaximum, float newStep);
     void showValue(float v);
+    QString formatted(float v) const;
 
     float value;
     float minimum;
@@ -48,6 +50,7 @@ private:
     QLabel* leftLabel;
     QLabel* rightLabel;
     QLineEdit* field;
+    FieldCorrection* correction;
     QSlider* slider;
     QTimer delayTimer;
 };
