@@ -55,15 +55,19 @@ const char* const LogoImage = ":/img/norlen_logo_tiny_en.png";
 
 const char* const NotConnectedMessage =
     "No device connected. You won't be able to receive any data.";
-const char* const OpenFailedMessage = "Unable to connect to COM port:\n";
+// The port's name is in the message: a reason such as "No such file or directory" does not say
+// which port it was.
+const char* const OpenFailedMessage = "Unable to connect to COM port: %1\n%2";
 // A board answers its first query within milliseconds; after this long the port is taken to
 // have none.
 constexpr int AnswerTimeoutMs = 2000;
 // The index of the source that listed an entry: entries of different sources may share a name.
 constexpr int SourceRole = Qt::UserRole;
 
+// Port names and the system's reasons are shown as they are, never as markup.
 void showMessage(const QString& text) {
     QMessageBox box;
+    box.setTextFormat(Qt::PlainText);
     box.setText(text);
     box.exec();
 }
@@ -259,7 +263,7 @@ void Application::connectPort() {
     PortOpening opening = source->open(portName);
     if (!opening.device) {
         qDebug().noquote() << opening.errorString;
-        QString message = OpenFailedMessage + opening.errorString;
+        QString message = QString(OpenFailedMessage).arg(portName, opening.errorString);
         if (!opening.hint.isEmpty())
             message += "\n" + opening.hint;
         showMessage(message);

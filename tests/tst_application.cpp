@@ -305,7 +305,7 @@ void ApplicationTest::addedSourceIsListedLastAndOpensItsOwnEntries() {
     portList()->setCurrentRow(portList()->count() - 2);
     STEP(press(button("Connect")));
     QCOMPARE(boxes.texts().size(), 1);
-    QVERIFY2(boxes.texts().first().startsWith("Unable to connect to COM port:\n"),
+    QVERIFY2(boxes.texts().first().startsWith("Unable to connect to COM port: Simulated board\n"),
              qPrintable(boxes.texts().first()));
     QCOMPARE(statusTexts().first(), QString("Device not connected"));
 
@@ -585,8 +585,8 @@ void ApplicationTest::portThatDoesNotOpen() {
         MessageBoxCatcher boxes;
         selectPort(missingPort);
         STEP(press(button("Connect")));
-        QCOMPARE(boxes.texts(),
-                 QStringList{"Unable to connect to COM port:\n" + reference.errorString()});
+        QCOMPARE(boxes.texts(), QStringList{"Unable to connect to COM port: " + missingPort + "\n" +
+                                            reference.errorString()});
     }
     QCOMPARE(statusTexts().first(), QString("Device not connected"));
 
@@ -628,7 +628,8 @@ void ApplicationTest::refusedPortShowsHowToGetAccess() {
     const QString hint = QString("To get access on Linux, add your user to the group \"%1\" that "
                                  "owns %2 (sudo usermod -aG %1 $USER) and log in again.")
                              .arg(owner, path);
-    QCOMPARE(boxes.texts(), QStringList{"Unable to connect to COM port:\n" + reason + "\n" + hint});
+    QCOMPARE(boxes.texts(),
+             QStringList{"Unable to connect to COM port: " + path + "\n" + reason + "\n" + hint});
     QCOMPARE(statusTexts().first(), QString("Device not connected"));
 }
 
@@ -643,8 +644,8 @@ void ApplicationTest::portHeldByAnotherProgramShowsNoAccessHint() {
     MessageBoxCatcher boxes;
     selectPort(board->portName());
     STEP(press(button("Connect")));
-    QCOMPARE(boxes.texts(),
-             QStringList{"Unable to connect to COM port:\n" + reference.errorString()});
+    QCOMPARE(boxes.texts(), QStringList{"Unable to connect to COM port: " + board->portName() +
+                                        "\n" + reference.errorString()});
 }
 
 void ApplicationTest::failedConnectWhileConnectedReleasesOldPort() {
