@@ -265,7 +265,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (top != expectedStackHeight(expected, scheme))
             FuzzEnvironment::fail("offset stack height differs from the streams");
         checkDecoded(set, expected, converter);
-        averaging.average(&set);
+        averaging.average(&set, converter.getDestMax());
         readEverything(set, measurement, waveform, spectrum, settings);
     }
     return 0;

@@ -65,6 +65,7 @@ private slots:
     void layoutChangeShowsCapturesUntilANewBlock_data();
     void layoutChangeShowsCapturesUntilANewBlock();
     void switchingOnForgetsTheOldMean();
+    void newFullScaleStartsANewBlock();
 
 private:
     void feed(const QByteArray& payload);
@@ -82,7 +83,7 @@ void TestCaptureAveraging::init() {
 void TestCaptureAveraging::feed(const QByteArray& payload) {
     auto transfer = CapturePayload::transfer(payload);
     set->dataInput(transfer.get(), &unitConverter);
-    averaging.average(set.get());
+    averaging.average(set.get(), unitConverter.getDestMax());
 }
 
 void TestCaptureAveraging::blockMeans_data() {
@@ -214,7 +215,7 @@ void TestCaptureAveraging::layoutChangeShowsCapturesUntilANewBlock() {
     auto again = CapturePayload::transfer(changed);
     set->dataInput(again.get(), &unitConverter);
     (*set->getData(0)->getDouble())[0] += 20.0;
-    averaging.average(set.get());
+    averaging.average(set.get(), unitConverter.getDestMax());
     QCOMPARE(set->getData(0)->getDoubleValue(0), 60.0);
 }
 
@@ -232,6 +233,21 @@ void TestCaptureAveraging::switchingOnForgetsTheOldMean() {
     QCOMPARE(set->getData(0)->getDoubleValue(0), 30.0);
     feed(capture({{50, 50}}));
     QCOMPARE(set->getData(0)->getDoubleValue(0), 40.0);
+}
+
+// Captures pending under one supply voltage are other volts than those that come after it: the
+// block starts again and the capture is shown as it came.
+void TestCaptureAveraging::newFullScaleStartsANewBlock() {
+    averaging.setDepth(2);
+    feed(capture({{10, 10, 10, 10}}));
+    feed(capture({{20, 20, 20, 20}}));
+    feed(capture({{100, 100, 100, 100}}));
+
+    unitConverter.setDestMax(2048.0);
+    feed(capture({{40, 40, 40, 40}}));
+    QCOMPARE(set->getData(0)->getDoubleValue(0), 20.0);
+    feed(capture({{80, 80, 80, 80}}));
+    QCOMPARE(set->getData(0)->getDoubleValue(0), 30.0);
 }
 
 QTEST_GUILESS_MAIN(TestCaptureAveraging)

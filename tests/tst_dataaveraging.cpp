@@ -14,6 +14,8 @@ private slots:
     void resetKeepsResult();
     void newDepthContinuesCurrentBlock_data();
     void newDepthContinuesCurrentBlock();
+    void depthOfOnePassesThroughWhatIsPending_data();
+    void depthOfOnePassesThroughWhatIsPending();
     void sameLengthReusesStorage();
     void nullInputIgnored();
 };
@@ -89,8 +91,33 @@ void TestDataAveraging::newDepthContinuesCurrentBlock_data() {
     QTest::addColumn<unsigned int>("newDepth");
 
     QTest::newRow("depth 2") << 2u;
-    // The pending inputs still count: a depth of one does not pass the last input through.
+    QTest::newRow("depth 3") << 3u;
+}
+
+void TestDataAveraging::depthOfOnePassesThroughWhatIsPending_data() {
+    QTest::addColumn<unsigned int>("newDepth");
     QTest::newRow("depth 1") << 1u;
+    QTest::newRow("depth 0") << 0u;
+}
+
+// Inputs pending under a deeper block are not mixed into what passes through, nor into a later
+// block.
+void TestDataAveraging::depthOfOnePassesThroughWhatIsPending() {
+    QFETCH(unsigned int, newDepth);
+    DataAveraging<double> averaging(16);
+    const QVector<double> p{1}, q{2}, r{3}, s{10}, t{20}, u{40};
+    averaging.commit(&p);
+    averaging.commit(&q);
+    averaging.commit(&r);
+
+    averaging.setAveraging(newDepth);
+    averaging.commit(&s);
+    QCOMPARE(*averaging.getResult(), s);
+
+    averaging.setAveraging(2);
+    averaging.commit(&t);
+    averaging.commit(&u);
+    QCOMPARE(*averaging.getResult(), (QVector<double>{30}));
 }
 
 void TestDataAveraging::sameLengthReusesStorage() {

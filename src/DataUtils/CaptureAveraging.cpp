@@ -15,7 +15,7 @@ int streamShape(DataStream* stream) {
 
 bool CaptureAveraging::Layout::operator==(const Layout& other) const {
     return streams == other.streams && samples == other.samples &&
-           samplingFrequency == other.samplingFrequency;
+           samplingFrequency == other.samplingFrequency && fullScale == other.fullScale;
 }
 
 CaptureAveraging::CaptureAveraging() : averaging(0) {}
@@ -33,11 +33,11 @@ unsigned int CaptureAveraging::getDepth() const {
     return depth;
 }
 
-void CaptureAveraging::average(DataSet* set) {
+void CaptureAveraging::average(DataSet* set, double fullScale) {
     if (depth == 0 || set == nullptr) {
         return;
     }
-    follow(set);
+    follow(set, fullScale);
     gather(set);
     averaging.commit(&input);
     if (averaging.pendingInputs() == 0) {
@@ -51,13 +51,14 @@ void CaptureAveraging::average(DataSet* set) {
 // A new layout makes the old mean meaningless: captures are shown as they come until a block of
 // the new one is complete. A new offset scheme only starts a new block; the mean, in measured
 // volts, is shown with the new offsets meanwhile.
-void CaptureAveraging::follow(DataSet* set) {
+void CaptureAveraging::follow(DataSet* set, double fullScale) {
     current.streams.clear();
     for (int i = 0; i < set->length(); ++i) {
         current.streams.append(streamShape(set->getData(i)));
     }
     current.samples = set->getXAxis()->size();
     current.samplingFrequency = set->getSamplingFrequency();
+    current.fullScale = fullScale;
     if (!(current == layout)) {
         std::swap(layout, current);
         averaging.reset();

@@ -18,21 +18,23 @@ public:
     // 0 switches averaging off; switching it on starts afresh, without an old block's mean.
     void setDepth(unsigned int depth);
     unsigned int getDepth() const;
-    // Takes the set's new capture into the block and shows the mean in it, if there is one.
-    void average(DataSet* set);
+    // Takes the set's new capture, decoded with this full scale in volts, into the block and
+    // shows the mean in it, if there is one.
+    void average(DataSet* set, double fullScale);
 
 private:
     // What makes captures comparable sample by sample: the type and length of every stream,
-    // the length of the x axis and the time between samples.
+    // the length of the x axis, the time between samples and the volts of the highest code.
     struct Layout {
         QVector<int> streams;
         int samples = 0;
         double samplingFrequency = 0.0;
+        double fullScale = 0.0;
 
         bool operator==(const Layout& other) const;
     };
 
-    void follow(DataSet* set);
+    void follow(DataSet* set, double fullScale);
     void gather(DataSet* set);
     void scatter(DataSet* set);
 

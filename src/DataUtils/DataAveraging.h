@@ -31,9 +31,11 @@ public:
             count = 0;
         }
         const T* value = input->constData();
-        // A block of one input is that input: with no input pending the sums are all zero, so
-        // adding it and dividing by one would only copy it, in three passes instead of one.
-        if (count == 0 && depth <= 1) {
+        // A depth of 0 or 1 passes every input through, also when inputs of a deeper block are
+        // pending: those belong to a block that is no longer being built.
+        if (depth <= 1) {
+            if (count > 0)
+                reset();
             std::copy(value, value + length, result.data());
             return;
         }

@@ -457,7 +457,7 @@ void ScopeWidget::displayData() {
     if (!dataSet->lastInputAccepted()) {
         return;
     }
-    averaging.average(dataSet.get());
+    averaging.average(dataSet.get(), converter->getDestMax());
     plot->setDataSet(dataSet.get());
 
     const int samples = dataSet->getXAxis()->size();
