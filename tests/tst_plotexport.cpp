@@ -1,3 +1,4 @@
+#include "CsvWriter.h"
 #include "ExtendedPlot.h"
 #include "FileAnswers.h"
 #include "OpenWatcher.h"
@@ -14,13 +15,44 @@
 
 #include <memory>
 
+#include <signal.h>
+#include <sys/resource.h>
+
 namespace {
+
+// A disk that fills up while a file is written: the process may write no file beyond a size.
+// Writes past it fail with "File too large" instead of ending the process.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved);
+        previousHandler = signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved;
+        limit.rlim_cur = bytes;
+        applied = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved);
+        signal(SIGXFSZ, previousHandler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    bool applied = false;
+
+private:
+    rlimit saved{};
+    void (*previousHandler)(int) = SIG_DFL;
+};
+
+enum class Export { Data, Channels, Image };
 
 void addPoints(QCustomPlot& plot, const QVector<double>& keys, const QVector<double>& values) {
     plot.addGraph()->setData(keys, values);
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(Export)
 
 class PlotExportTest : public QObject {
     Q_OBJECT
@@ -38,6 +70,8 @@ private slots:
     void failureIsReported_data();
     void failureIsReported();
     void dialogOffersBothFileTypes();
+    void failedWriteKeepsTheOldFile_data();
+    void failedWriteKeepsTheOldFile();
 
 private:
     std::unique_ptr<QTemporaryDir> directory;
@@ -215,6 +249,78 @@ void PlotExportTest::dialogOffersBothFileTypes() {
     QCOMPARE(seen.filters, (QStringList{"CSV (*.csv)", "MATLAB/Octave (*.mat)"}));
     // The chosen type adds no extension and changes nothing in the content.
     QCOMPARE(contentOf(path), QByteArray("1.5\n-2\n1e-05\n"));
+}
+
+void PlotExportTest::failedWriteKeepsTheOldFile_data() {
+    QTest::addColumn<Export>("what");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("Store data") << Export::Data << "old.csv"
+                                << "File too large";
+    QTest::newRow("Store all channels") << Export::Channels << "old.csv"
+                                        << "File too large";
+    QTest::newRow("Save image as PNG") << Export::Image << "old.png"
+                                       << "File too large";
+    QTest::newRow("Save image as JPEG") << Export::Image << "old.jpg"
+                                        << "File too large";
+    // The PDF is drawn into a temporary file first, which the full disk stops already.
+    QTest::newRow("Save image as PDF") << Export::Image << "old.pdf"
+                                       << "temporary file";
+}
+
+// On a full disk the file the user had stays whole, and the warning tells why the new one could
+// not be written.
+void PlotExportTest::failedWriteKeepsTheOldFile() {
+    QFETCH(Export, what);
+    QFETCH(QString, name);
+    QFETCH(QString, reason);
+    constexpr rlim_t SpaceLeft = 512;
+
+    ExtendedPlot plot;
+    QVector<double> keys, values;
+    for (int i = 0; i < 4000; ++i) {
+        keys.append(i);
+        values.append(i * 0.001);
+    }
+    addPoints(plot, keys, values);
+    plot.enableStoreAllChannels([](CsvWriter& csv) {
+        for (int i = 0; i < 4000; ++i) {
+            csv.field(i * 0.001, 3);
+            csv.endRecord();
+        }
+    });
+    plot.resize(400, 300);
+    const QString fileName = directory->filePath(name);
+    FileAnswers files;
+    files.choose(fileName);
+    const QByteArray oldContent(1000, 'x');
+    QFile old(fileName);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    QCOMPARE(old.write(oldContent), qint64(oldContent.size()));
+    old.close();
+
+    ShownWarning warning;
+    const OpenWatcher watcher = recordWarning(warning);
+    {
+        const FileSizeLimit fullDisk(SpaceLeft);
+        QVERIFY(fullDisk.applied);
+        if (what == Export::Data)
+            plot.saveData();
+        else if (what == Export::Channels)
+            plot.storeAllChannels();
+        else
+            plot.saveImage();
+    }
+
+    QCOMPARE(files.count(), 1);
+    QVERIFY(watcher.acted());
+    QVERIFY(warning.shown);
+    QVERIFY2(warning.text.contains(QDir::toNativeSeparators(fileName)),
+             qPrintable(warning.text));
+    QVERIFY2(warning.text.contains(reason), qPrintable(warning.text));
+    QCOMPARE(contentOf(fileName), oldContent);
+    QCOMPARE(QDir(directory->path()).entryList(QDir::Files | QDir::Hidden), QStringList{name});
 }
 
 QTEST_MAIN(PlotExportTest)

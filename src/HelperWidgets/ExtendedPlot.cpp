@@ -10,10 +10,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageWriter>
 #include <QMenu>
 #include <QMessageBox>
 #include <QRubberBand>
+#include <QSaveFile>
 #include <QScreen>
+#include <QTemporaryFile>
 #include <QTextStream>
 #include <QTimer>
 
@@ -87,6 +90,7 @@ const QString ChannelsSuffix = QStringLiteral("csv");
 
 constexpr double PrintScale = 2.0;
 constexpr int ScreenResolution = 96;
+constexpr double MetersPerInch = 0.0254;
 // Thin lines and small text stay crisp.
 constexpr int JpegQuality = 90;
 
@@ -118,30 +122,72 @@ const ImageFileType* imageTypeOfSuffix(const QString& fileName, const ImageFileT
     return nullptr;
 }
 
-bool writeImage(QCustomPlot* plot, const QString& fileName, ImageType type) {
-    switch (type) {
-    case ImageType::PrintPng:
-        return plot->savePng(fileName, 0, 0, PrintScale, -1, int(PrintScale * ScreenResolution));
-    case ImageType::Pdf:
-        return plot->savePdf(fileName);
-    case ImageType::Jpeg:
-        return plot->saveJpg(fileName, 0, 0, 1.0, JpegQuality);
-    case ImageType::Png:
-        break;
+// Passes what an export writes on to its file in large blocks, writing the rest of a block
+// again after a short write: a file system that fills up accepts part of a block without a word
+// and tells why only on the next write. Remembers the first failure and its reason.
+class WholeWrites : public QIODevice {
+public:
+    explicit WholeWrites(QFileDevice* target) : file(target) { open(QIODevice::WriteOnly); }
+
+    bool isSequential() const override { return true; }
+    // Writes what is still held; false once anything could not be written.
+    bool finish() { return passOn() && failure.isEmpty(); }
+    QString failure;
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 length) override {
+        if (!failure.isEmpty())
+            return -1;
+        pending.append(data, int(length));
+        if (pending.size() >= BlockSize && !passOn())
+            return -1;
+        return length;
     }
-    return plot->savePng(fileName);
+
+private:
+    static constexpr int BlockSize = 1 << 16;
+
+    bool passOn() {
+        qint64 done = 0;
+        while (done < pending.size()) {
+            const qint64 written = file->write(pending.constData() + done, pending.size() - done);
+            if (written <= 0) {
+                if (failure.isEmpty())
+                    failure = file->errorString();
+                return false;
+            }
+            done += written;
+        }
+        pending.clear();
+        return true;
+    }
+
+    QFileDevice* file;
+    QByteArray pending;
+};
+
+// A complete PDF ends with this line; QCustomPlot's saver reports no failed write.
+bool isWholePdf(QFile& file) {
+    constexpr qint64 TailLength = 32;
+    if (!file.seek(qMax<qint64>(0, file.size() - TailLength)))
+        return false;
+    const QByteArray tail = file.read(TailLength);
+    return tail.contains("%%EOF") && file.seek(0);
 }
 
-// The savers only tell whether they succeeded; opening the file for writing tells why not.
-QString whyNotWritten(const QString& fileName) {
-    QFile file(fileName);
-    const bool existed = file.exists();
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-        return file.errorString();
-    file.close();
-    if (!existed)
-        file.remove();
-    return QObject::tr("The picture could not be drawn.");
+// What QCustomPlot's raster savers write, written to a device instead of a named file.
+std::function<bool(QIODevice&)> rasterImage(QCustomPlot* plot, const char* format, double scale,
+                                            int quality, int dotsPerInch) {
+    return [=](QIODevice& file) {
+        QImage image = plot->toPixmap(0, 0, scale).toImage();
+        const int dotsPerMeter = int(dotsPerInch / MetersPerInch);
+        image.setDotsPerMeterX(dotsPerMeter);
+        image.setDotsPerMeterY(dotsPerMeter);
+        QImageWriter writer(&file, format);
+        writer.setQuality(quality);
+        return !image.isNull() && writer.write(image);
+    };
 }
 
 QString fixed(double value) {
@@ -723,15 +769,65 @@ void ExtendedPlot::saveImage() {
         fileType = &chosen;
         fileName += QLatin1Char('.') + chosen.suffixes.first();
     }
-    if (!writeImage(this, fileName, fileType->type)) {
+    QString error;
+    if (!saveImageAs(fileName, int(fileType->type), &error))
         warnNotSaved(tr("Save image"), tr("The image could not be saved to %1:\n%2"), fileName,
-                     whyNotWritten(fileName));
-    }
+                     error);
 }
 
+bool ExtendedPlot::saveImageAs(const QString& fileName, int type, QString* error) {
+    switch (ImageType(type)) {
+    case ImageType::PrintPng:
+        return writeFile(
+            fileName, rasterImage(this, "png", PrintScale, -1, int(PrintScale * ScreenResolution)),
+            error);
+    case ImageType::Jpeg:
+        return writeFile(fileName, rasterImage(this, "jpg", 1.0, JpegQuality, ScreenResolution),
+                         error);
+    case ImageType::Pdf:
+        return savePdfAs(fileName, error);
+    case ImageType::Png:
+        break;
+    }
+    return writeFile(fileName, rasterImage(this, "png", 1.0, -1, ScreenResolution), error);
+}
+
+// QCustomPlot's PDF saver writes a file by name and tells only whether it succeeded: it draws
+// into a temporary file, which then goes to the user's file like any other export.
+bool ExtendedPlot::savePdfAs(const QString& fileName, QString* error) {
+    QTemporaryFile drawn(QDir(QDir::tempPath()).filePath(QStringLiteral("kelvra-image-XXXXXX")));
+    if (!drawn.open()) {
+        *error = drawn.errorString();
+        return false;
+    }
+    drawn.close();
+    QFile picture(drawn.fileName());
+    if (!savePdf(drawn.fileName()) || !picture.open(QIODevice::ReadOnly) || !isWholePdf(picture)) {
+        *error = tr("The picture could not be drawn into a temporary file in %1.")
+                     .arg(QDir::toNativeSeparators(QDir::tempPath()));
+        return false;
+    }
+    return writeFile(
+        fileName,
+        [&picture](QIODevice& file) {
+            constexpr qint64 Chunk = 1 << 16;
+            while (!picture.atEnd()) {
+                const QByteArray bytes = picture.read(Chunk);
+                if (bytes.isEmpty() || file.write(bytes) != bytes.size())
+                    return false;
+            }
+            return picture.error() == QFileDevice::NoError;
+        },
+        error);
+}
+
+// File names and the system's reasons are shown as they are, never as markup.
 void ExtendedPlot::warnNotSaved(const QString& title, const QString& what, const QString& fileName,
                                 const QString& error) {
-    QMessageBox::warning(this, title, what.arg(QDir::toNativeSeparators(fileName), error));
+    QMessageBox box(QMessageBox::Warning, title,
+                    what.arg(QDir::toNativeSeparators(fileName), error), QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
 }
 
 // One y value per line in QTextStream's default number format with the C locale; a plot
@@ -776,20 +872,44 @@ void ExtendedPlot::storeAllChannels() {
     }
 }
 
-// Truncates the file and lets fill write it; false, with the reason in error, unless every byte
-// was written.
+// The new content goes into a file beside the old one, which takes the old one's place only once
+// every byte is written: a full disk or a failed write leaves what the user had. False, with the
+// reason in error, unless fill wrote everything.
 bool ExtendedPlot::writeFile(const QString& fileName, const std::function<bool(QIODevice&)>& fill,
                              QString* error) {
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    const QFileInfo target(fileName);
+    if (target.exists() && !target.isFile())
+        return writeInPlace(fileName, fill, error);
+    // Unbuffered: WholeWrites holds the blocks, and a buffer here would hide a failed write.
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         *error = file.errorString();
         return false;
     }
-    const bool filled = fill(file) && file.flush();
-    file.close();
-    if (filled && file.error() == QFileDevice::NoError)
+    WholeWrites device(&file);
+    if (!fill(device) || !device.finish()) {
+        *error = device.failure.isEmpty() ? tr("The data could not be written.") : device.failure;
+        file.cancelWriting();
+        return false;
+    }
+    if (file.commit())
         return true;
     *error = file.errorString();
+    return false;
+}
+
+// A device or a pipe has no place beside it for a new file: it is written itself.
+bool ExtendedPlot::writeInPlace(const QString& fileName,
+                                const std::function<bool(QIODevice&)>& fill, QString* error) {
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        *error = file.errorString();
+        return false;
+    }
+    WholeWrites device(&file);
+    if (fill(device) && device.finish())
+        return true;
+    *error = device.failure.isEmpty() ? tr("The data could not be written.") : device.failure;
     return false;
 }
 

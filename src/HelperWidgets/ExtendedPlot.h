@@ -144,8 +144,12 @@ private:
     void addCursor(Cursor::Type type, Cursor*& pending);
     void placeExtraEntries();
     bool writeFirstGraph(const QString& fileName, QString* error);
+    bool saveImageAs(const QString& fileName, int type, QString* error);
+    bool savePdfAs(const QString& fileName, QString* error);
     bool writeFile(const QString& fileName, const std::function<bool(QIODevice&)>& fill,
                    QString* error);
+    bool writeInPlace(const QString& fileName, const std::function<bool(QIODevice&)>& fill,
+                      QString* error);
     void warnNotSaved(const QString& title, const QString& what, const QString& fileName,
                       const QString& error);
     int frameMilliseconds() const;
