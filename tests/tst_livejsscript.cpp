@@ -58,6 +58,12 @@ class TestLiveJSScript : public QObject {
     Q_OBJECT
 
 private slots:
+    void resultsAreReadAsRows_data();
+    void resultsAreReadAsRows();
+    void hostileResultsAreCapped_data();
+    void hostileResultsAreCapped();
+    void resultsThatNeverFinishAreInterrupted_data();
+    void resultsThatNeverFinishAreInterrupted();
     void init();
     void cleanup();
 
@@ -164,6 +170,112 @@ void TestLiveJSScript::callResults() {
     QCOMPARE(log.lines(), QStringList{"JS Script refreshed"});
     QVERIFY2(!result.isError(), qPrintable(result.toString()));
     QCOMPARE(jsonOf(result), lastResult);
+}
+
+using Rows = QList<QPair<QString, QString>>;
+
+void TestLiveJSScript::resultsAreReadAsRows_data() {
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<Rows>("rows");
+    QTest::addColumn<int>("errorLine");
+    QTest::addColumn<QString>("errorText");
+
+    QTest::newRow("two rows") << QByteArray("(function (set) { return [{name: 'n', value: "
+                                            "set.length()}, {name: 'b'}]; })")
+                              << int(ScriptRows::Rows) << Rows{{"n", "2"}, {"b", "undefined"}} << 0
+                              << QString();
+    QTest::newRow("rows that are not objects")
+        << QByteArray("(function () { return [null, 7]; })") << int(ScriptRows::Rows)
+        << Rows{{"undefined", "undefined"}, {"undefined", "undefined"}} << 0 << QString();
+    QTest::newRow("not an array") << QByteArray("(function () { return {length: 3}; })")
+                                  << int(ScriptRows::Nothing) << Rows{} << 0 << QString();
+    QTest::newRow("Error on line 2")
+        << QByteArray("(function () {\n  throw new Error('broken');\n})") << int(ScriptRows::Thrown)
+        << Rows{} << 2 << "Error: broken";
+    QTest::newRow("a plain value") << QByteArray("(function () { throw 5; })")
+                                   << int(ScriptRows::Thrown) << Rows{} << 0 << "Error: 5";
+    QTest::newRow("a getter that throws")
+        << QByteArray("(function () { return [{get name() { throw new RangeError('no'); }}]; })")
+        << int(ScriptRows::Thrown) << Rows{} << 1 << "RangeError: no";
+}
+
+void TestLiveJSScript::resultsAreReadAsRows() {
+    QFETCH(QByteArray, source);
+    QFETCH(Rows, rows);
+    QVERIFY(writeFile(scriptPath(), source));
+    LiveJSScript script(engine.get(), scriptPath());
+
+    const ScriptRows result = script.callForRows({dataSetValue});
+
+    QTEST(int(result.outcome), "outcome");
+    QCOMPARE(result.rows, rows);
+    QTEST(result.errorLine, "errorLine");
+    QTEST(result.errorText, "errorText");
+    QVERIFY(!result.textCut);
+}
+
+void TestLiveJSScript::hostileResultsAreCapped_data() {
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<qint64>("offered");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("nameLength");
+    QTest::addColumn<bool>("textCut");
+
+    QTest::newRow("a hundred million rows claimed")
+        << QByteArray(
+               "(function () { var a = [{name: 'x', value: 1}]; a.length = 1e8; return a; })")
+        << qint64(100000000) << LiveJSScript::MaximumRows << 1 << false;
+    QTest::newRow("a name of 2^26 characters")
+        << QByteArray("(function () { var s = 'x'; for (var i = 0; i < 26; ++i) s += s;"
+                      " return [{name: s, value: s}]; })")
+        << qint64(1) << 1 << LiveJSScript::MaximumText << true;
+}
+
+// What the table takes is bounded, whatever the script returns.
+void TestLiveJSScript::hostileResultsAreCapped() {
+    QFETCH(QByteArray, source);
+    QFETCH(int, nameLength);
+    QVERIFY(writeFile(scriptPath(), source));
+    LiveJSScript script(engine.get(), scriptPath());
+
+    const ScriptRows result = script.callForRows({dataSetValue});
+
+    QCOMPARE(int(result.outcome), int(ScriptRows::Rows));
+    QTEST(result.offered, "offered");
+    QTEST(int(result.rows.size()), "rows");
+    QCOMPARE(result.rows.first().first.size(), nameLength);
+    QTEST(result.textCut, "textCut");
+}
+
+void TestLiveJSScript::resultsThatNeverFinishAreInterrupted_data() {
+    QTest::addColumn<QByteArray>("source");
+    QTest::newRow("a name getter")
+        << QByteArray("(function () { return [{get name() { while (true) {} }, value: 1}]; })");
+    QTest::newRow("a value's text") << QByteArray(
+        "(function () { return [{name: 'x', value: {toString: function () { while (true) {} }}}]; "
+        "})");
+    QTest::newRow("an array's length")
+        << QByteArray("(function () { return new Proxy([], {get: function (t, k) {"
+                      " if (k === 'length') { while (true) {} } return t[k]; }}); })");
+    QTest::newRow("a thrown error's text")
+        << QByteArray("(function () { var e = new Error('x');"
+                      " e.toString = function () { while (true) {} }; throw e; })");
+}
+
+// The script's own code in its result runs under the same time limit as the script.
+void TestLiveJSScript::resultsThatNeverFinishAreInterrupted() {
+    QFETCH(QByteArray, source);
+    QVERIFY(writeFile(scriptPath(), source));
+    LiveJSScript script(engine.get(), scriptPath());
+    DebugLog log;
+
+    const ScriptRows result = script.callForRows({dataSetValue});
+
+    QCOMPARE(int(result.outcome), int(ScriptRows::Nothing));
+    QVERIFY(!script.isValid());
+    QCOMPARE(log.count("JS Script interrupted"), 1);
+    QCOMPARE(engine->evaluate("1 + 1").toInt(), 2);
 }
 
 void TestLiveJSScript::thrownValuesComeBackAsErrors_data() {

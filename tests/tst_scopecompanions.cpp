@@ -129,6 +129,7 @@ private slots:
     void scriptDialogAsksForAScriptFile();
     void choosingAScriptRunsNothingUntilEnabled();
     void cancellingTheFileDialogKeepsTheScript();
+    void repeatedScriptTroubleIsSaidOnce();
     void scriptResultsFillTheTable_data();
     void scriptResultsFillTheTable();
     void scriptErrorsAreLoggedAndKeepTheTable_data();
@@ -298,6 +299,38 @@ void TestScopeCompanions::cancellingTheFileDialogKeepsTheScript() {
 
     QCOMPARE(log.count("JS Script refreshed"), 0);
     QCOMPARE(tableRows(results()), QStringList{"first=1"});
+}
+
+// A script that fails, or returns more than the table takes, on every capture says so once, and
+// again only when it changes.
+void TestScopeCompanions::repeatedScriptTroubleIsSaidOnce() {
+    STEP(chooseScript("var calls = 0;\n"
+                      "(function (set) {\n"
+                      "  calls += 1;\n"
+                      "  if (calls <= 3) throw new Error('no trigger');\n"
+                      "  if (calls == 4) throw new Error('other');\n"
+                      "  var rows = [{name: 'calls', value: calls}];\n"
+                      "  rows.length = 5000;\n"
+                      "  return rows;\n"
+                      "})\n"));
+    STEP(enableScript());
+    DebugLog log;
+    auto* note = scope->findChild<QLabel*>("scriptNote");
+    QVERIFY(note);
+
+    for (int i = 0; i < 6; ++i)
+        capture(analogCapture({constantCodes(2048, 16)}));
+
+    QCOMPARE(log.lines(),
+             (QStringList{"Uncaught exception at line 4 : Error: no trigger",
+                          "Uncaught exception at line 5 : Error: other",
+                          "JS Script result: The script returned 5000 rows; the first 1000 are "
+                          "shown."}));
+    QCOMPARE(results()->rowCount(), 1000);
+    QCOMPARE(tableRows(results()).first(), QString("calls=6"));
+    QCOMPARE(note->text(), QString("The script returned 5000 rows; the first 1000 are shown."));
+    QCOMPARE(note->textFormat(), Qt::PlainText);
+    QVERIFY(!note->isHidden());
 }
 
 void TestScopeCompanions::scriptResultsFillTheTable_data() {

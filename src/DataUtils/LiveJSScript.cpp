@@ -16,11 +16,49 @@ const char* const CatcherSource =
     " catch (e) { return { thrown: true, value: e }; } })";
 const char* const CatcherFileName = "<script call>";
 
+// Calls the user's function and turns what it returned or threw into plain strings, inside the
+// script engine and so under the time limit: a name may be a getter that never returns, a length
+// may claim a hundred million rows, a text may be millions of characters long. Gives
+// {kind: 0} for no rows, {kind: 1, cells: [name, value, ...], offered, cut} for rows,
+// {kind: 2, line, message, cut} for an exception.
+const char* const RowReaderSource =
+    "(function (f, args, maxRows, maxText) {"
+    " var cut = false;"
+    " function text(v) {"
+    "  var s = String(v);"
+    "  if (s.length <= maxText) return s;"
+    "  cut = true; return s.substring(0, maxText - 1) + '\u2026'; }"
+    " function thrown(e) {"
+    "  var line = 0;"
+    "  try { if (e !== null && typeof e === 'object' && typeof e.lineNumber === 'number')"
+    "   line = e.lineNumber; } catch (ignored) {}"
+    "  var message;"
+    "  try { message = e instanceof Error ? text(e) : 'Error: ' + text(e); }"
+    "  catch (ignored) { message = 'Error: (a value without text)'; }"
+    "  return { kind: 2, line: line, message: message, cut: cut }; }"
+    " var result;"
+    " try { result = f.apply(undefined, args); } catch (e) { return thrown(e); }"
+    " try {"
+    "  if (!Array.isArray(result)) return { kind: 0 };"
+    "  var offered = Number(result.length);"
+    "  var count = Math.min(offered, maxRows);"
+    "  var cells = [];"
+    "  for (var i = 0; i < count; ++i) {"
+    "   var row = result[i];"
+    "   var hasFields = row !== null && row !== undefined;"
+    "   cells.push(text(hasFields ? row.name : undefined), text(hasFields ? row.value : "
+    "undefined));"
+    "  }"
+    "  return { kind: 1, cells: cells, offered: offered, cut: cut };"
+    " } catch (e) { return thrown(e); } })";
+const char* const RowReaderFileName = "<script rows>";
+
 } // namespace
 
 LiveJSScript::LiveJSScript(QJSEngine* scriptEngine, QString scriptPath)
     : engine(scriptEngine), path(std::move(scriptPath)), watchdog(scriptEngine, TimeLimit) {
     catcher = engine->evaluate(CatcherSource, CatcherFileName);
+    rowReader = engine->evaluate(RowReaderSource, RowReaderFileName);
     connect(&watcher, &QFileSystemWatcher::fileChanged, this, &LiveJSScript::loadScript);
     connect(&watcher, &QFileSystemWatcher::directoryChanged, this, &LiveJSScript::directoryChanged);
     loadScript();
@@ -34,10 +72,7 @@ QJSValue LiveJSScript::call(QList<QJSValue> arguments) {
     if (!valid || !function.isCallable()) {
         return QJSValue();
     }
-    QJSValue packedArguments = engine->newArray(static_cast<uint>(arguments.size()));
-    for (int i = 0; i < arguments.size(); ++i) {
-        packedArguments.setProperty(static_cast<quint32>(i), arguments.at(i));
-    }
+    const QJSValue packedArguments = packed(arguments);
     watchdog.arm();
     const QJSValue outcome = catcher.call({function, packedArguments});
     if (watchdog.disarm()) {
@@ -49,6 +84,43 @@ QJSValue LiveJSScript::call(QList<QJSValue> arguments) {
     }
     const QJSValue value = outcome.property("value");
     return outcome.property("thrown").toBool() ? thrownAsError(value) : value;
+}
+
+ScriptRows LiveJSScript::callForRows(QList<QJSValue> arguments) {
+    ScriptRows rows;
+    if (!valid || !function.isCallable()) {
+        return rows;
+    }
+    const QJSValue packedArguments = packed(arguments);
+    watchdog.arm();
+    const QJSValue outcome = rowReader.call({function, packedArguments, MaximumRows, MaximumText});
+    if (watchdog.disarm()) {
+        reportInterruption();
+        return rows;
+    }
+    // Only what the reader built is read from here on: plain objects, numbers and strings.
+    if (outcome.isError()) {
+        rows.outcome = ScriptRows::Thrown;
+        rows.errorText = outcome.toString();
+        return rows;
+    }
+    const int kind = outcome.property(QStringLiteral("kind")).toInt();
+    rows.textCut = outcome.property(QStringLiteral("cut")).toBool();
+    if (kind == ScriptRows::Thrown) {
+        rows.outcome = ScriptRows::Thrown;
+        rows.errorLine = outcome.property(QStringLiteral("line")).toInt();
+        rows.errorText = outcome.property(QStringLiteral("message")).toString();
+    } else if (kind == ScriptRows::Rows) {
+        rows.outcome = ScriptRows::Rows;
+        rows.offered = static_cast<qint64>(outcome.property(QStringLiteral("offered")).toNumber());
+        const QJSValue cells = outcome.property(QStringLiteral("cells"));
+        const int count = qMin(cells.property(QStringLiteral("length")).toInt(), 2 * MaximumRows);
+        for (int i = 0; i + 1 < count; i += 2) {
+            rows.rows.append({cells.property(static_cast<quint32>(i)).toString(),
+                              cells.property(static_cast<quint32>(i + 1)).toString()});
+        }
+    }
+    return rows;
 }
 
 bool LiveJSScript::isValid() const {
@@ -100,6 +172,14 @@ void LiveJSScript::watchPath() {
     if (!watcher.directories().contains(directory) && QFileInfo::exists(directory)) {
         watcher.addPath(directory);
     }
+}
+
+QJSValue LiveJSScript::packed(const QList<QJSValue>& arguments) {
+    QJSValue array = engine->newArray(static_cast<uint>(arguments.size()));
+    for (int i = 0; i < arguments.size(); ++i) {
+        array.setProperty(static_cast<quint32>(i), arguments.at(i));
+    }
+    return array;
 }
 
 QJSValue LiveJSScript::thrownAsError(const QJSValue& thrown) {

@@ -7,11 +7,34 @@
 #include <QJSValue>
 #include <QList>
 #include <QObject>
+#include <QPair>
 #include <QString>
 
 #include <chrono>
 
 class QJSEngine;
+
+// What one call of the script gave for the oscilloscope's table, read while the script's time
+// limit still held and turned into plain text there: a result's getters and conversions are the
+// script's own code, which may never return.
+struct ScriptRows {
+    enum Outcome {
+        // Not called, interrupted, or the result is no array: the table stays as it is.
+        Nothing,
+        Rows,
+        Thrown,
+    };
+    Outcome outcome = Nothing;
+    // Name and value of each row, in order.
+    QList<QPair<QString, QString>> rows;
+    // Rows the array had; more than rows holds when the array was longer than the table takes.
+    qint64 offered = 0;
+    // A name or value was longer than a cell takes and was cut.
+    bool textCut = false;
+    // For Thrown: the line (0 when the thrown value has none) and the error's text.
+    int errorLine = 0;
+    QString errorText;
+};
 
 // A user's script file: evaluated in the given engine, evaluated again whenever the file is
 // saved, and called with each capture. The file evaluates to the function that is called.
@@ -24,7 +47,13 @@ public:
     // The function's result; an undefined value when the script is not valid. An exception is
     // returned as an error value, whatever was thrown.
     QJSValue call(QList<QJSValue> arguments);
+    // Calls the function and reads its result as table rows, all under the time limit.
+    ScriptRows callForRows(QList<QJSValue> arguments);
     bool isValid() const;
+
+    // The most rows a result fills, and the most characters of a name or value shown.
+    static constexpr int MaximumRows = 1000;
+    static constexpr int MaximumText = 256;
 
     // A run of the script (a load or a call) that lasts longer is interrupted.
     static constexpr std::chrono::milliseconds TimeLimit{1000};
@@ -38,12 +67,14 @@ private slots:
 private:
     void watchPath();
     QJSValue thrownAsError(const QJSValue& thrown);
+    QJSValue packed(const QList<QJSValue>& arguments);
     void reportInterruption();
 
     QJSEngine* engine;
     QFileSystemWatcher watcher;
     QJSValue function;
     QJSValue catcher;
+    QJSValue rowReader;
     QString path;
     bool valid = false;
     ScriptWatchdog watchdog;

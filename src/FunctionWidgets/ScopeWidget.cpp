@@ -252,6 +252,12 @@ QDockWidget* ScopeWidget::buildMeasurementDock() {
     scriptResults->verticalHeader()->hide();
     scriptResults->horizontalHeader()->setStretchLastSection(true);
     column->addWidget(scriptResults);
+    scriptNote = new QLabel;
+    scriptNote->setObjectName("scriptNote");
+    scriptNote->setTextFormat(Qt::PlainText);
+    scriptNote->setWordWrap(true);
+    scriptNote->hide();
+    column->addWidget(scriptNote);
     column->addStretch();
 
     return fixedDock(tr("Measurement"), content, this);
@@ -557,28 +563,58 @@ void ScopeWidget::runScript() {
     if (!scriptBox->isChecked() || !script) {
         return;
     }
-    showScriptResult(script->call({dataSetValue}));
+    showScriptResult(script->callForRows({dataSetValue}));
 }
 
 // An array of {name, value} objects fills the table; an error is logged and anything else
 // leaves the table as it was.
-void ScopeWidget::showScriptResult(const QJSValue& result) {
-    if (result.isError()) {
-        qDebug().noquote() << "Uncaught exception at line"
-                           << result.property(QStringLiteral("lineNumber")).toInt() << ":"
-                           << result.toString();
+void ScopeWidget::showScriptResult(const ScriptRows& result) {
+    logScriptError(result);
+    if (result.outcome != ScriptRows::Rows) {
         return;
     }
-    if (!result.isArray()) {
+    noteScriptLimits(result);
+    scriptResults->setRowCount(result.rows.size());
+    for (int row = 0; row < result.rows.size(); ++row) {
+        setResultCell(row, ResultNameColumn, result.rows.at(row).first);
+        setResultCell(row, ResultValueColumn, result.rows.at(row).second);
+    }
+}
+
+// A script that fails the same way on every capture would fill the log with one line per
+// capture: an error is logged when it differs from the last one, or follows a good run.
+void ScopeWidget::logScriptError(const ScriptRows& result) {
+    if (result.outcome != ScriptRows::Thrown) {
+        if (result.outcome == ScriptRows::Rows)
+            loggedScriptError.clear();
         return;
     }
-    const int rows = qMax(result.property(QStringLiteral("length")).toInt(), 0);
-    scriptResults->setRowCount(rows);
-    for (int row = 0; row < rows; ++row) {
-        const QJSValue element = result.property(static_cast<quint32>(row));
-        setResultCell(row, ResultNameColumn, element.property(QStringLiteral("name")).toString());
-        setResultCell(row, ResultValueColumn, element.property(QStringLiteral("value")).toString());
-    }
+    const QString line = QStringLiteral("Uncaught exception at line %1 : %2")
+                             .arg(result.errorLine)
+                             .arg(result.errorText);
+    if (line == loggedScriptError)
+        return;
+    loggedScriptError = line;
+    qDebug().noquote() << line;
+}
+
+// Said beside the table and in the log once, when it changes, not with every capture.
+void ScopeWidget::noteScriptLimits(const ScriptRows& result) {
+    QStringList limits;
+    if (result.offered > result.rows.size())
+        limits.append(tr("The script returned %1 rows; the first %2 are shown.")
+                          .arg(result.offered)
+                          .arg(result.rows.size()));
+    if (result.textCut)
+        limits.append(
+            tr("Texts longer than %1 characters are cut.").arg(LiveJSScript::MaximumText));
+    const QString note = limits.join(QLatin1Char(' '));
+    if (note == scriptNote->text())
+        return;
+    scriptNote->setText(note);
+    scriptNote->setVisible(!note.isEmpty());
+    if (!note.isEmpty())
+        qDebug().noquote() << "JS Script result:" << note;
 }
 
 void ScopeWidget::setResultCell(int row, int column, const QString& text) {
@@ -597,6 +633,7 @@ void ScopeWidget::openJSFile() {
         return;
     }
     script.reset();
+    loggedScriptError.clear();
     script = std::make_unique<LiveJSScript>(&engine, fileName);
 }
 

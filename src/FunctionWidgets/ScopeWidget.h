@@ -28,6 +28,7 @@ class QLabel;
 class ReadoutLabel;
 class QPushButton;
 class QTableWidget;
+struct ScriptRows;
 class QWidget;
 class RecordWidget;
 class RunningIcon;
@@ -91,7 +92,9 @@ private:
     void showWaveformMeasurement(DataStream* first);
     void showSpectrum();
     void runScript();
-    void showScriptResult(const QJSValue& result);
+    void showScriptResult(const ScriptRows& result);
+    void logScriptError(const ScriptRows& result);
+    void noteScriptLimits(const ScriptRows& result);
     void setResultCell(int row, int column, const QString& text);
     void showRealSampleRate(quint32 divisor);
     void showInputImpedance(quint32 ohms);
@@ -138,6 +141,10 @@ private:
     QPushButton* showSpectrumButton = nullptr;
     QCheckBox* scriptBox = nullptr;
     QTableWidget* scriptResults = nullptr;
+    // What of the script's last result the table could not take; empty when it took all.
+    QLabel* scriptNote = nullptr;
+    // The last error logged, so that one that repeats with every capture is logged once.
+    QString loggedScriptError;
     QAction* scriptAction = nullptr;
     RunningIcon* runningIcon = nullptr;
 
