@@ -1,11 +1,15 @@
 #include "Protocol.h"
 
+#include "DeviceTextOutput.h"
+
 #include <QDebug>
 #include <QIODevice>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+
+#include <unistd.h>
 
 namespace {
 
@@ -17,21 +21,11 @@ bool isFrameStart(unsigned char byte) {
     return byte >= Frame::ReplyStart;
 }
 
-// Device text is rare and short; standard output is flushed at every line end so that the
-// board's messages appear as they come.
+// Device text is rare and short; each line goes to standard output as it ends, so that the
+// board's messages appear as they come, but never at the cost of the parse loop.
 void writeDeviceText(const unsigned char* text, size_t length) {
-    while (length > 0) {
-        const auto* lineEnd = static_cast<const unsigned char*>(std::memchr(text, LineEnd, length));
-        if (!lineEnd) {
-            std::fwrite(text, 1, length, stdout);
-            return;
-        }
-        const size_t lineLength = size_t(lineEnd - text) + 1;
-        std::fwrite(text, 1, lineLength, stdout);
-        std::fflush(stdout);
-        text += lineLength;
-        length -= lineLength;
-    }
+    static DeviceTextOutput standardOutput(STDOUT_FILENO);
+    standardOutput.write(text, length);
 }
 
 quint32 readLittleEndian32(const unsigned char* bytes) {
