@@ -13,11 +13,13 @@
 #include "FuzzRecords.h"
 #include "HelpWindow.h"
 #include "MemoryDevice.h"
+#include "OutsideText.h"
 #include "Protocol.h"
 #include "ProtocolCodes.h"
 #include "StatusWidget.h"
 #include "WireFrames.h"
 
+#include <QLabel>
 #include <QtEndian>
 
 #include <cstdint>
@@ -104,6 +106,23 @@ void expectDescription(Viewer& viewer, const Model& model) {
         FuzzEnvironment::fail("capabilities differ from the accepted answer");
 }
 
+// The board's names reach the panel as plain text on one line, no longer than it shows: as rich
+// text, an image tag in a name would make the panel load whatever file the tag names.
+void expectPlainPanel(const Viewer& viewer) {
+    constexpr int LongestCaption = 28; // "No answer from the board on "
+    for (const QLabel* label : viewer.status.findChildren<QLabel*>()) {
+        if (label->textFormat() != Qt::PlainText)
+            FuzzEnvironment::fail("a status label may render the board's text as markup");
+        const QString text = label->text();
+        if (text.size() > LongestCaption + OutsideText::NameLength)
+            FuzzEnvironment::fail("a status label shows a name longer than the panel takes");
+        for (const QChar c : text) {
+            if (c.category() == QChar::Other_Control)
+                FuzzEnvironment::fail("a status label shows a control character");
+        }
+    }
+}
+
 void restart(Viewer& viewer, Model& model, bool attach) {
     viewer.protocol.setDevice(attach ? &viewer.device : nullptr);
     model.attached = attach;
@@ -181,6 +200,7 @@ void answer(Viewer& viewer, Model& model, const QByteArray& payload) {
         FuzzEnvironment::fail("a supply voltage outside the exchange");
     expectWritten(viewer, next, "the next query is not the one the exchange asks for");
     expectDescription(viewer, model);
+    expectPlainPanel(viewer);
     for (int id = FunctionId::Scope; id <= LastFunction; ++id) {
         if (viewer.offered[id] != bool(model.capabilities & (1 << id)))
             FuzzEnvironment::fail("an instrument button does not follow the capabilities");

@@ -6,7 +6,6 @@
 #include <QIODevice>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 #include <unistd.h>
@@ -15,7 +14,6 @@ namespace {
 
 constexpr double VoltsPerMillivolt = 0.001;
 constexpr int WordSize = 4;
-constexpr unsigned char LineEnd = '\n';
 
 bool isFrameStart(unsigned char byte) {
     return byte >= Frame::ReplyStart;
