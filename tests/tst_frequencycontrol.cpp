@@ -75,8 +75,6 @@ private slots:
     void movesAreThrottled();
     void typedEntry_data();
     void typedEntry();
-    void clampedEntry_data();
-    void clampedEntry();
     void ignoredEntry_data();
     void ignoredEntry();
     void rangeButtons_data();
@@ -233,26 +231,40 @@ void FrequencyControlTest::typedEntry_data() {
     QTest::addColumn<int>("sliderMaximum");
     QTest::addColumn<QString>("unit");
     QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("held");
 
     QTest::newRow("2 typed in kHz") << 11 << "2" << 2000.0f << 1000 << 5000 << "kHz"
-                                    << "2";
+                                    << "2" << false;
     QTest::newRow("0.5 typed in kHz") << 10 << "0.5" << 500.0f << 200 << 1000 << "kHz"
-                                      << "0.5";
+                                      << "0.5" << false;
     QTest::newRow("fraction of a hertz") << 6 << "1234.5" << 1234.5f << 500 << 2000 << "Hz"
-                                         << "1234.5";
+                                         << "1234.5" << false;
     QTest::newRow("highest accepted") << 6 << "5000000" << 5000000.0f << 2000000 << 10000000 << "Hz"
-                                      << "5000000";
+                                      << "5000000" << false;
     // The fine slider stops at 1 Hz: below it lies 0 Hz, a rate nothing can run at.
     QTest::newRow("lowest accepted") << 6 << "0.95" << 0.95f << 1 << 2 << "Hz"
-                                     << "0.95";
+                                     << "0.95" << false;
     // A typed prefix sets the scale, whatever the field showed; the field then shows the
     // frequency in its own unit.
     QTest::newRow("kilo") << 6 << "1k" << 1000.0f << 500 << 2000 << "Hz"
-                          << "1000.000";
+                          << "1000.000" << false;
     QTest::newRow("mega typed in kHz") << 11 << "2.5M" << 2500000.0f << 1000000 << 5000000 << "MHz"
-                                       << "2.500";
+                                       << "2.500" << false;
     QTest::newRow("kilo with unit") << 6 << "20 kHz" << 20000.0f << 10000 << 50000 << "kHz"
-                                    << "20.000";
+                                    << "20.000" << false;
+    // What lies outside the range is held to its nearest end: that is what the board gets and
+    // what the field shows, and the field says that it happened.
+    QTest::newRow("above 5 MHz") << 6 << "6000000" << 5000000.0f << 2000000 << 10000000 << "MHz"
+                                 << "5.000" << true;
+    QTest::newRow("below 1 Hz") << 6 << "0.5" << 1.0f << 1 << 2 << "Hz"
+                                << "1.000" << true;
+    QTest::newRow("milli typed in kHz") << 11 << "500m" << 1.0f << 1 << 2 << "Hz"
+                                        << "1.000" << true;
+    QTest::newRow("negative") << 6 << "-50" << 1.0f << 1 << 2 << "Hz"
+                              << "1.000" << true;
+    QTest::newRow("beyond single precision")
+        << 6 << "1e300" << 5000000.0f << 2000000 << 10000000 << "MHz"
+        << "5.000" << true;
 }
 
 void FrequencyControlTest::typedEntry() {
@@ -277,52 +289,9 @@ void FrequencyControlTest::typedEntry() {
     QCOMPARE(parts.slider->value(), std::max(int(hz), parts.slider->minimum()));
     QTEST(parts.field->text(), "shown");
     QTEST(parts.unit->text(), "unit");
-    QVERIFY(parts.field->toolTip().isEmpty());
+    QTEST(parts.field->toolTip().startsWith("Outside 1 Hz"), "held");
     QTRY_COMPARE_WITH_TIMEOUT(floats(delayed), QList<float>{hz}, SignalTimeoutMs);
     QCOMPARE(floats(changed), QList<float>{hz});
-}
-
-void FrequencyControlTest::clampedEntry_data() {
-    QTest::addColumn<int>("startPosition");
-    QTest::addColumn<QString>("typed");
-    QTest::addColumn<float>("hz");
-    QTest::addColumn<QString>("shown");
-    QTest::addColumn<QString>("unit");
-
-    QTest::newRow("above 5 MHz") << 6 << "6000000" << 5000000.0f << "5.000"
-                                 << "MHz";
-    QTest::newRow("below 1 Hz") << 6 << "0.5" << 1.0f << "1.000"
-                                << "Hz";
-    QTest::newRow("milli typed in kHz") << 11 << "500m" << 1.0f << "1.000"
-                                        << "Hz";
-    QTest::newRow("negative") << 6 << "-50" << 1.0f << "1.000"
-                              << "Hz";
-    QTest::newRow("beyond single precision") << 6 << "1e300" << 5000000.0f << "5.000"
-                                             << "MHz";
-}
-
-// What lies outside the range is held to its nearest end: that is what the board gets and
-// what the field shows, and the field says that it happened.
-void FrequencyControlTest::clampedEntry() {
-    QFETCH(int, startPosition);
-    QFETCH(QString, typed);
-    QFETCH(float, hz);
-
-    FrequencyControl control("Frequency:", 100.0f, false);
-    Parts parts(control);
-    parts.slider->setValue(startPosition);
-    QTRY_COMPARE_WITH_TIMEOUT(control.findChild<QTimer*>()->isActive(), false, SignalTimeoutMs);
-    QSignalSpy changed(&control, &FrequencyControl::valueChanged);
-    QSignalSpy delayed(&control, &FrequencyControl::valueChangedDelayed);
-
-    typeEntry(parts.field, typed);
-
-    QCOMPARE(floats(changed), QList<float>{hz});
-    QCOMPARE(control.getValue(), hz);
-    QTEST(parts.field->text(), "shown");
-    QTEST(parts.unit->text(), "unit");
-    QVERIFY(parts.field->toolTip().startsWith("Outside 1 Hz"));
-    QTRY_COMPARE_WITH_TIMEOUT(floats(delayed), QList<float>{hz}, SignalTimeoutMs);
 }
 
 void FrequencyControlTest::ignoredEntry_data() {
