@@ -13,7 +13,6 @@
 namespace {
 
 constexpr int PollMs = 10;
-constexpr int GiveUpMs = 10000;
 // Answers close their window before they return; the bound only covers a window that closes
 // from its own event loop, and ends a test whose answer did not close it.
 constexpr int CloseBoundMs = 2000;
@@ -61,9 +60,6 @@ void OpenWatcher::Watch::poll() {
 void OpenWatcher::Watch::lookForWindow() {
     QWidget* widget = find();
     if (!widget) {
-        if (clock.elapsed() >= GiveUpMs) {
-            timer.stop();
-        }
         return;
     }
     done = true;
@@ -91,7 +87,6 @@ OpenWatcher::OpenWatcher(std::function<QWidget*()> find, std::function<void(QWid
     : watch(std::make_unique<Watch>()) {
     watch->find = std::move(find);
     watch->action = std::move(action);
-    watch->clock.start();
     Watch* state = watch.get();
     QObject::connect(&watch->timer, &QTimer::timeout, [state] { state->poll(); });
     watch->timer.start(PollMs);

@@ -12,8 +12,9 @@ class QMessageBox;
 class QWidget;
 
 // Popup menus and modal dialogs run their own event loop; a watcher acts on the next one that
-// opens, from inside that loop, once. It stops watching when it is destroyed, so a watcher for
-// a window that never opened cannot act on a later one, and gives up after ten seconds.
+// opens, from inside that loop, once. It watches until it is destroyed, however long the window
+// takes to open on a slow machine, and not beyond, so a watcher for a window that never opened
+// cannot act on a later one.
 // A window that is still open shortly after the action fails the test, naming the window, and is
 // closed, so that the test ends instead of waiting for it.
 class OpenWatcher {
