@@ -50,7 +50,7 @@ QVector<double> directMagnitudes(const QVector<double>& block, int valid, bool w
 
 QVector<double> retainedBlock(const QVector<double>& values, int size, double offset) {
     QVector<double> block(size, 0.0);
-    for (int i = 0; i < std::min(size, values.size()); ++i) {
+    for (int i = 0; i < std::min(size, static_cast<int>(values.size())); ++i) {
         block[i] = values[i] - offset;
     }
     return block;
@@ -58,7 +58,7 @@ QVector<double> retainedBlock(const QVector<double>& values, int size, double of
 
 // The block less the offset, truncated or zero-padded, weighted when the window is on.
 QVector<double> weightedBlock(const QVector<double>& values, int size, double offset, bool window) {
-    const int valid = std::min(size, values.size());
+    const int valid = std::min(size, static_cast<int>(values.size()));
     QVector<double> block(size, 0.0);
     for (int i = 0; i < valid; ++i) {
         block[i] = values[i] - offset;

@@ -6,6 +6,9 @@
 
 #include <QQmlEngine>
 #include <QtAlgorithms>
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+#include <QSequentialIterable>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -21,12 +24,20 @@ constexpr int MaskBits = 32;
 bool registerScriptTypes() {
     qRegisterMetaType<DataStream*>("DataStream*");
     qRegisterMetaType<QVector<double>*>("QVector<double>*");
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    return QMetaType::registerConverter<QVector<double>*, QSequentialIterable>(
+        [](QVector<double>* values) {
+            return QSequentialIterable(QMetaSequence::fromContainer<QVector<double>>(),
+                                       static_cast<const QVector<double>*>(values));
+        });
+#else
     return QMetaType::registerConverter<QVector<double>*,
                                         QtMetaTypePrivate::QSequentialIterableImpl>(
         [](QVector<double>* values) {
             return QtMetaTypePrivate::QSequentialIterableImpl(
                 static_cast<const QVector<double>*>(values));
         });
+#endif
 }
 
 struct FillTimes {

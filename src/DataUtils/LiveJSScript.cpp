@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJSEngine>
-#include <QTextStream>
 
 namespace {
 
@@ -137,9 +136,8 @@ void LiveJSScript::loadScript() {
         valid = false;
         return;
     }
-    QTextStream stream(&file);
-    stream.setCodec("UTF-8");
-    const QString source = stream.readAll();
+    // Scripts are UTF-8 whatever the system's locale says.
+    const QString source = QString::fromUtf8(file.readAll());
     file.close();
 
     watchdog.arm();
