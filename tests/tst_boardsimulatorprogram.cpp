@@ -1,3 +1,4 @@
+#include "ChildSignals.h"
 #include "DataConverter.h"
 #include "DataSet.h"
 #include "LinkSpeedSetting.h"
@@ -53,7 +54,7 @@ void TestBoardSimulatorProgram::startProgram(const QStringList& arguments,
 void TestBoardSimulatorProgram::cleanup() {
     if (program.state() == QProcess::NotRunning)
         return;
-    program.terminate();
+    QVERIFY2(terminateChild(program), "the board program has no process id to signal");
     QVERIFY(program.waitForFinished(StartTimeout));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);

@@ -1,4 +1,5 @@
 #include "Application.h"
+#include "ChildSignals.h"
 #include "DebugLog.h"
 #include "ExtendedPlot.h"
 #include "GraphPoints.h"
@@ -103,7 +104,7 @@ void TestViewerSimulatedBoard::init() {
 void TestViewerSimulatedBoard::cleanup() {
     window.reset();
     if (program.state() != QProcess::NotRunning) {
-        program.terminate();
+        QVERIFY2(terminateChild(program), "the board program has no process id to signal");
         QVERIFY(program.waitForFinished(StartTimeout));
         QCOMPARE(program.exitCode(), 0);
     }

@@ -5,6 +5,8 @@
 
 // A loop over whole captures or spectra is written once, as the static run() of a kernel
 // struct, and built for every level of InstructionSet; runVectorised() runs the active form.
+// The baseline form, for whatever the target processor always has, is the reference that the
+// wide forms must match, and the only form built where the x86 ones cannot be (aarch64).
 // The library is compiled without fused multiply-add contraction, so every form gives the same
 // numbers to the last bit, which the tests check form by form.
 #if defined(__GNUC__) && defined(__x86_64__)

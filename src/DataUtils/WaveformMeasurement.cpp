@@ -43,9 +43,10 @@ int firstBeyondOneByOne(const double* samples, int from, int count, double level
     return count;
 }
 
-// Two samples side by side, the vector width that every x86-64 processor has, so that the
-// baseline form compares a pair in one instruction. A comparison gives a mask of all ones where
-// it holds.
+// Two samples side by side, the vector width that every x86-64 and every aarch64 processor has,
+// so that the baseline form compares a pair in one instruction. The compiler's own vectors keep
+// this form portable: it is the reference for the wide forms, and the only one elsewhere. A
+// comparison gives a mask of all ones where it holds.
 typedef double SamplePair __attribute__((vector_size(2 * sizeof(double))));
 typedef long long PairMask __attribute__((vector_size(2 * sizeof(long long))));
 

@@ -1,5 +1,7 @@
 #include "BoardProgram.h"
 
+#include "ChildSignals.h"
+
 #include <QtTest>
 
 namespace {
@@ -24,14 +26,16 @@ void BoardProgram::kill() {
     if (program.state() == QProcess::NotRunning) {
         return;
     }
-    program.kill();
-    program.waitForFinished(ProgramStartMs);
+    if (killChild(program)) {
+        program.waitForFinished(ProgramStartMs);
+    }
 }
 
 void BoardProgram::stop() {
     if (program.state() == QProcess::NotRunning) {
         return;
     }
-    program.terminate();
-    program.waitForFinished(ProgramStartMs);
+    if (terminateChild(program)) {
+        program.waitForFinished(ProgramStartMs);
+    }
 }

@@ -1,0 +1,25 @@
+#include "ChildSignals.h"
+
+namespace {
+
+bool hasSignallableId(const QProcess& program) {
+    return program.state() != QProcess::NotRunning && program.processId() > 0;
+}
+
+} // namespace
+
+bool terminateChild(QProcess& program) {
+    if (!hasSignallableId(program)) {
+        return false;
+    }
+    program.terminate();
+    return true;
+}
+
+bool killChild(QProcess& program) {
+    if (!hasSignallableId(program)) {
+        return false;
+    }
+    program.kill();
+    return true;
+}
