@@ -121,11 +121,19 @@ void PackageTest::packageLeavesOutWhatIsNotTheViewer() {
     QVERIFY(paths.filter(QRegularExpression("^usr/lib/[^/]+\\.so")).isEmpty());
 }
 
+// The Qt that this test is built with is the one the programs link.
 void PackageTest::dependsOnTheRuntimePackages_data() {
     QTest::addColumn<QString>("dependency");
-    for (const char* name :
-         {"libqt5core5a", "libqt5gui5", "libqt5widgets5", "libqt5serialport5", "libqt5qml5",
-          "libqt5printsupport5", "libqcustomplot2.1", "libfftw3-double3"})
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    const auto names = {"libqt6core6",           "libqt6gui6",      "libqt6widgets6",
+                        "libqt6serialport6",     "libqt6qml6",      "libqt6printsupport6",
+                        "libqcustomplot2.1-qt6", "libfftw3-double3"};
+#else
+    const auto names = {"libqt5core5a",      "libqt5gui5",      "libqt5widgets5",
+                        "libqt5serialport5", "libqt5qml5",      "libqt5printsupport5",
+                        "libqcustomplot2.1", "libfftw3-double3"};
+#endif
+    for (const char* name : names)
         QTest::newRow(name) << name;
 }
 

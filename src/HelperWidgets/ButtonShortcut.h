@@ -14,13 +14,14 @@ class ButtonShortcut : public QShortcut {
     Q_OBJECT
 public:
     // The keys of the buttons that several windows have, the same in all of them: a key does,
-    // Shift with it undoes.
+    // Shift with it undoes. Combined as plain numbers, which QKeySequence takes in Qt 5 and Qt 6
+    // alike (Qt 6 combines a modifier and a key into a type of its own).
     static constexpr int Start = Qt::Key_F5;
-    static constexpr int Stop = Qt::SHIFT | Qt::Key_F5;
+    static constexpr int Stop = int(Qt::SHIFT) | int(Qt::Key_F5);
     static constexpr int Single = Qt::Key_F6;
-    static constexpr int ResetZoom = Qt::CTRL | Qt::Key_0;
+    static constexpr int ResetZoom = int(Qt::CTRL) | int(Qt::Key_0);
     static constexpr int Connect = Qt::Key_F2;
-    static constexpr int Disconnect = Qt::SHIFT | Qt::Key_F2;
+    static constexpr int Disconnect = int(Qt::SHIFT) | int(Qt::Key_F2);
 
     ButtonShortcut(const QKeySequence& keys, QAbstractButton* button, QWidget* window);
 

@@ -97,7 +97,8 @@ SpectrumScale::Peak SpectralAnalysisWidget::plotBins(const double* bins, double 
         plottedStep = step;
     }
     const int count = points.size();
-    QCPGraphData* point = points.begin();
+    // The container's iterator is a pointer in Qt 5 only.
+    QCPGraphData* point = count > 0 ? &*points.begin() : nullptr;
     if (logScale) {
         for (int k = 0; k < count; ++k) {
             point[k].value = SpectrumScale::toDecibels(bins[k]);
