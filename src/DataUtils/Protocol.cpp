@@ -330,4 +330,5 @@ void Protocol::acceptCapabilities(const BinaryTransfer* transfer) {
     deviceDescription.capabilities = qint32(readLittleEndian32(transfer->getData()));
     identifying = false;
     emit deviceDescription.valuesChanged();
+    emit identified();
 }

@@ -76,6 +76,8 @@ signals:
     // A transfer on channel 0 arrived while identifying: a board is there and answers, whether or
     // not its answer was well formed.
     void deviceAnswered();
+    // The board reported its capability flags: the identification exchange is complete.
+    void identified();
 
 private:
     enum class State {
