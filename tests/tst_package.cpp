@@ -94,13 +94,16 @@ void PackageTest::packageHolds_data() {
     QTest::addColumn<QString>("path");
     QTest::newRow("viewer") << "usr/bin/kelvra-viewer";
     QTest::newRow("board simulator") << "usr/bin/kelvra-board-simulator";
+    QTest::newRow("command line") << "usr/bin/kelvra-cli";
+    QTest::newRow("command line manual") << "usr/share/man/man1/kelvra-cli.1";
     QTest::newRow("desktop entry") << "usr/share/applications/kelvra-viewer.desktop";
     for (const char* size : {"16x16", "32x32", "48x48", "256x256"})
         QTest::newRow(qPrintable(QString("icon %1").arg(size)))
             << QString("usr/share/icons/hicolor/%1/apps/kelvra-viewer.png").arg(size);
     QTest::newRow("README") << "usr/share/doc/kelvra-viewer/README.md";
     for (const char* library :
-         {"libkelvra-datautils.so", "libkelvra-gui.so", "libkelvra-simulator.so"})
+         {"libkelvra-datautils.so", "libkelvra-ports.so", "libkelvra-simulated-port.so",
+          "libkelvra-gui.so", "libkelvra-simulator.so"})
         QTest::newRow(library) << QString("usr/lib/kelvra-viewer/%1").arg(library);
 }
 
@@ -151,6 +154,7 @@ void PackageTest::installedProgramsFindTheirLibraries_data() {
     QTest::addColumn<QString>("program");
     QTest::newRow("viewer") << "usr/bin/kelvra-viewer";
     QTest::newRow("board simulator") << "usr/bin/kelvra-board-simulator";
+    QTest::newRow("command line") << "usr/bin/kelvra-cli";
 }
 
 // The run path must lead from where the package puts a program to where it puts the libraries,
