@@ -116,6 +116,7 @@ private slots:
     void cleanupTestCase();
 
     void helpListsTheCommands();
+    void needsNoDisplay();
     void badArgumentsAreRefusedBeforeThePortIsOpened_data();
     void badArgumentsAreRefusedBeforeThePortIsOpened();
     void aMissingPortHasItsOwnCode();
@@ -154,6 +155,28 @@ void TestCli::helpListsTheCommands() {
     for (const char* command :
          {"ports", "identify", "scope", "voltmeter", "generator", "pwm", "pwm-input", "counter"})
         QVERIFY2(run.out.contains(QByteArray("  ") + command + ' '), command);
+}
+
+// A headless machine has no display and may not have the widget libraries at all.
+void TestCli::needsNoDisplay() {
+    QProcess ldd;
+    ldd.start(QStringLiteral("ldd"), {QStringLiteral(KELVRA_CLI_PROGRAM)});
+    QVERIFY(ldd.waitForFinished(RunLimitMs));
+    const QByteArray links = ldd.readAllStandardOutput();
+    QVERIFY2(links.contains("libQt5Core") && links.contains("libkelvra-datautils"), links);
+    for (const char* library : {"libQt5Widgets", "libQt5Gui", "libkelvra-gui", "libqcustomplot"})
+        QVERIFY2(!links.contains(library), library);
+
+    QProcess cli;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    cli.setProcessEnvironment(environment);
+    cli.start(QStringLiteral(KELVRA_CLI_PROGRAM), {"identify", "--simulated", "--json"});
+    QVERIFY(cli.waitForFinished(RunLimitMs));
+    QCOMPARE(cli.exitCode(), 0);
+    QCOMPARE(jsonLines(cli.readAllStandardOutput()).size(), 1);
 }
 
 void TestCli::badArgumentsAreRefusedBeforeThePortIsOpened_data() {
