@@ -18,6 +18,7 @@
 #include "RunningIcon.h"
 #include "SliderControl.h"
 #include "SpectralAnalysisWidget.h"
+#include "StatisticsText.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -58,10 +59,7 @@ constexpr float PercentToFraction = 0.01f;
 // A stack lower than this comes from an unchanged scheme and proposes no new y range.
 constexpr double MinimumStackHeight = 0.1;
 constexpr int ControlColumns = 2;
-constexpr int StatisticsFieldWidth = 7;
-constexpr int StatisticsDecimals = 4;
 constexpr int ImpedanceDigits = 6;
-constexpr int FrequencyDigits = 6;
 // The widest readings the measurement labels are sized for: a negative voltage filling the whole
 // field, six significant digits with the widest prefix, the largest sample count.
 constexpr double WidestVolts = -8.8888;
@@ -76,27 +74,13 @@ constexpr double RecorderWindow = 5.0;
 constexpr int ResultNameColumn = 0;
 constexpr int ResultValueColumn = 1;
 
-QString statisticsText(const QString& caption, double volts) {
-    return caption.arg(volts, StatisticsFieldWidth, 'f', StatisticsDecimals);
-}
-
-// A value in its unit with an SI prefix, or dashes when there is none to show.
-QString prefixedText(const QString& caption, const QString& dashes, double value) {
-    if (std::isnan(value)) {
-        return dashes;
-    }
-    double scaled = 0.0;
-    const char* prefix = DataConverter::getUnitPrefix(value, &scaled);
-    return caption.arg(scaled, 0, 'g', FrequencyDigits).arg(QString::fromLatin1(prefix));
-}
-
 ReadoutLabel* statisticsLabel(const QString& initial, const QString& caption) {
-    return new ReadoutLabel(initial, {statisticsText(caption, WidestVolts)});
+    return new ReadoutLabel(initial, {StatisticsText::volts(caption, WidestVolts)});
 }
 
 ReadoutLabel* prefixedLabel(const QString& dashes, const QString& caption) {
     const QString widest =
-        caption.arg(WidestScaledValue, 0, 'g', FrequencyDigits).arg(QLatin1String(WidestPrefix));
+        StatisticsText::scaledWithPrefix(caption, WidestScaledValue, WidestPrefix);
     return new ReadoutLabel(dashes, {widest});
 }
 
@@ -525,10 +509,10 @@ void ScopeWidget::showStatistics() {
     measurement.input(first->getDouble());
     const double offset = first->getOffset();
     const double average = measurement.average - offset;
-    averageLabel->setReading(statisticsText(tr("Average: %1 V"), average));
-    maxLabel->setReading(statisticsText(tr("Max: %1 V"), measurement.max - offset));
-    minLabel->setReading(statisticsText(tr("Min: %1 V"), measurement.min - offset));
-    noiseLabel->setReading(statisticsText(tr("Noise: %1 V"), measurement.noise));
+    averageLabel->setReading(StatisticsText::volts(tr("Average: %1 V"), average));
+    maxLabel->setReading(StatisticsText::volts(tr("Max: %1 V"), measurement.max - offset));
+    minLabel->setReading(StatisticsText::volts(tr("Min: %1 V"), measurement.min - offset));
+    noiseLabel->setReading(StatisticsText::volts(tr("Noise: %1 V"), measurement.noise));
     showWaveformMeasurement(first);
     emit yieldAverageVoltage(static_cast<float>(average));
 }
@@ -541,11 +525,12 @@ void ScopeWidget::showWaveformMeasurement(DataStream* first) {
     waveform.setMinimumSwing(converter->getDestMax() * MinimumSwingOfRange);
     waveform.input(samples.constData(), samples.size(), measurement, first->getOffset(),
                    sampleRate);
-    frequencyLabel->setReading(
-        prefixedText(tr("Frequency: %1 %2Hz"), tr("Frequency: ---"), waveform.frequency));
-    periodLabel->setReading(prefixedText(tr("Period: %1 %2s"), tr("Period: ---"), waveform.period));
-    peakToPeakLabel->setReading(statisticsText(tr("Vpp: %1 V"), waveform.peakToPeak));
-    rmsLabel->setReading(statisticsText(tr("RMS: %1 V"), waveform.rms));
+    frequencyLabel->setReading(StatisticsText::prefixed(tr("Frequency: %1 %2Hz"),
+                                                        tr("Frequency: ---"), waveform.frequency));
+    periodLabel->setReading(
+        StatisticsText::prefixed(tr("Period: %1 %2s"), tr("Period: ---"), waveform.period));
+    peakToPeakLabel->setReading(StatisticsText::volts(tr("Vpp: %1 V"), waveform.peakToPeak));
+    rmsLabel->setReading(StatisticsText::volts(tr("RMS: %1 V"), waveform.rms));
 }
 
 // The spectrum window gets every capture, shown or not, with the channel's mean as its DC level.
