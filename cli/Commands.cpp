@@ -16,6 +16,7 @@
 #include "SerialPortSource.h"
 #include "SignalMeasurement.h"
 #include "SimulatedBoardSource.h"
+#include "StatisticsText.h"
 #include "StopRequest.h"
 #include "TimerReadings.h"
 #include "VoltmeterReading.h"
@@ -55,7 +56,6 @@ constexpr int LargestVoltmeterSamples = 256;
 constexpr int FileNumberDigits = 4;
 // The oscilloscope window's "Auto trigger" check state when checked.
 constexpr unsigned int AutoTriggerMode = 2;
-constexpr int VoltsDecimals = 4;
 constexpr int VoltmeterDecimals = 3;
 constexpr int HertzDigits = 10;
 
@@ -784,14 +784,18 @@ private:
         object.insert("rms_v", jsonNumber(waveform.rms));
         object.insert("frequency_hz", jsonNumber(waveform.frequency));
         object.insert("period_s", jsonNumber(waveform.period));
-        output.record(QStringLiteral("Capture %1: average %2 V, max %3 V, min %4 V, noise %5 V, "
-                                     "Vpp %6 V, RMS %7 V, frequency %8")
-                          .arg(QString::number(taken), fixed(average, VoltsDecimals),
-                               fixed(max, VoltsDecimals), fixed(min, VoltsDecimals),
-                               QString::number(measurement.noise, 'g', 6),
-                               fixed(waveform.peakToPeak, VoltsDecimals),
-                               fixed(waveform.rms, VoltsDecimals), hertz(waveform.frequency)),
-                      object);
+        const QStringList readings = {
+            StatisticsText::volts(QStringLiteral("Average: %1 V"), average),
+            StatisticsText::volts(QStringLiteral("Max: %1 V"), max),
+            StatisticsText::volts(QStringLiteral("Min: %1 V"), min),
+            StatisticsText::volts(QStringLiteral("Noise: %1 V"), measurement.noise),
+            StatisticsText::prefixed(QStringLiteral("Frequency: %1 %2Hz"),
+                                     QStringLiteral("Frequency: ---"), waveform.frequency),
+            StatisticsText::prefixed(QStringLiteral("Period: %1 %2s"),
+                                     QStringLiteral("Period: ---"), waveform.period),
+            StatisticsText::volts(QStringLiteral("Vpp: %1 V"), waveform.peakToPeak),
+            StatisticsText::volts(QStringLiteral("RMS: %1 V"), waveform.rms)};
+        output.record(QStringLiteral("Capture %1: %2").arg(taken).arg(readings.join(", ")), object);
     }
 
     const ScopeSettings& settings;

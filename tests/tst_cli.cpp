@@ -379,7 +379,13 @@ void TestCli::scopeWritesEachCaptureAsAFile() {
                             "--rate", "10k", "--mode", "auto", "--count", "2", "--out", out});
     RUN_OK(run);
     QCOMPARE(run.out.count('\n'), 2);
-    QVERIFY2(run.out.startsWith("Capture 1: average "), run.out);
+    // The oscilloscope window's readings, in its words and figures.
+    QVERIFY2(QRegularExpression(R"(^Capture 1: Average: [ -]\d\.\d{4} V, Max: [ -]\d\.\d{4} V, )"
+                                R"(Min: [ -]\d\.\d{4} V, Noise: [ -]\d\.\d{4} V, Frequency: .*Hz, )"
+                                R"(Period: .*s, Vpp: [ -]\d\.\d{4} V, RMS: [ -]\d\.\d{4} V\n)")
+                 .match(QString::fromUtf8(run.out))
+                 .hasMatch(),
+             run.out);
     for (const char* name : {"run-0001.csv", "run-0002.csv"}) {
         QFile file(folder.filePath(name));
         QVERIFY2(file.open(QIODevice::ReadOnly), name);
