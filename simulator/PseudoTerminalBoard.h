@@ -24,6 +24,8 @@ public:
     QString errorString() const;
     // Carries bytes both ways until stop is set (from a signal handler).
     void serve(const volatile std::sig_atomic_t& stop);
+    // Captures that the host did not read in time; ask while serve() is not running.
+    quint64 lostCaptures() const { return board.lostCaptures(); }
 
 private:
     void receiveFromHost();
