@@ -124,6 +124,7 @@ private slots:
     void anInstrumentTheBoardLacksIsNotOffered();
     void ctrlCStopsTheInstrument_data();
     void ctrlCStopsTheInstrument();
+    void aBoardThatGoesAwayIsPortLost();
 
     void identifiesTheBoard();
     void pwmOutputIsMeasuredByThePwmInputAndTheCounter_data();
@@ -278,6 +279,20 @@ void TestCli::ctrlCStopsTheInstrument() {
     QVERIFY(process.waitForFinished(RunLimitMs));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), exitCode);
+}
+
+void TestCli::aBoardThatGoesAwayIsPortLost() {
+    BoardProgram lost;
+    STEP(lost.start());
+    QProcess process;
+    process.start(QStringLiteral(KELVRA_CLI_PROGRAM),
+                  {"counter", lost.portPath(), "--count", "0", "--timeout", "60"});
+    QTRY_VERIFY_WITH_TIMEOUT(process.canReadLine(), ExchangeMs);
+    lost.kill();
+    QVERIFY(process.waitForFinished(RunLimitMs));
+    QCOMPARE(process.exitCode(), 7);
+    const QByteArray err = process.readAllStandardError();
+    QVERIFY2(err.contains("went away") && err.count('\n') == 1, err);
 }
 
 void TestCli::identifiesTheBoard() {
