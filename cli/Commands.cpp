@@ -30,6 +30,7 @@
 #include <QSaveFile>
 #include <QTimer>
 
+#include <climits>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -60,11 +61,6 @@ constexpr int VoltmeterDecimals = 3;
 constexpr int HertzDigits = 10;
 
 const char* const ShapeNames[] = {"sine", "triangle", "square", "noise", "saw"};
-
-// An option that was typed wrong: the exit code and message a command returns at once.
-struct ArgumentError {
-    QString message;
-};
 
 class OptionReader {
 public:
