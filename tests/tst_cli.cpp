@@ -164,9 +164,14 @@ void TestCli::needsNoDisplay() {
     ldd.start(QStringLiteral("ldd"), {QStringLiteral(KELVRA_CLI_PROGRAM)});
     QVERIFY(ldd.waitForFinished(RunLimitMs));
     const QByteArray links = ldd.readAllStandardOutput();
-    QVERIFY2(links.contains("libQt5Core") && links.contains("libkelvra-datautils"), links);
-    for (const char* library : {"libQt5Widgets", "libQt5Gui", "libkelvra-gui", "libqcustomplot"})
-        QVERIFY2(!links.contains(library), library);
+    const QString linked = QString::fromLocal8Bit(links);
+    // Whichever Qt the build uses.
+    QVERIFY2(linked.contains(QRegularExpression("libQt\\dCore")) &&
+                 linked.contains("libkelvra-datautils"),
+             links);
+    for (const char* library :
+         {"libQt\\dWidgets", "libQt\\dGui", "libkelvra-gui", "libqcustomplot"})
+        QVERIFY2(!linked.contains(QRegularExpression(library)), library);
 
     QProcess cli;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
