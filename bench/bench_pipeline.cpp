@@ -172,6 +172,11 @@ private:
 // The viewer's settings go to a folder of the run's own, not to the user's.
 void isolateSettings(const QTemporaryDir& folder) {
     QStandardPaths::setTestModeEnabled(true);
+    // The viewer's settings in the file format, which a folder can hold on every system: the
+    // native format is the registry on Windows and the preferences on macOS, which no path
+    // reaches. The native paths are moved too, for what Qt keeps there itself on Linux (the
+    // file dialog's last folder).
+    QSettings::setDefaultFormat(QSettings::IniFormat);
     for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat}) {
         QSettings::setPath(format, QSettings::UserScope, folder.filePath("user"));
         QSettings::setPath(format, QSettings::SystemScope, folder.filePath("system"));

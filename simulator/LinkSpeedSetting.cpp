@@ -84,6 +84,7 @@ bool LinkSpeedSetting::fromCommandLine(const QCoreApplication& application,
     QCommandLineParser parser;
     parser.setApplicationDescription(description);
     parser.addHelpOption();
+    parser.addVersionOption();
     parser.addOption(option());
     parser.process(application);
     QString error;

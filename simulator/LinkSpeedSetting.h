@@ -25,8 +25,9 @@ public:
     static bool choose(const QCommandLineParser& parser, LinkSpeed* speed, QString* error);
     // The environment's choice; full speed when it names none.
     static LinkSpeed fromEnvironment();
-    // Reads a program's command line, which offers --help and the option, and chooses; prints
-    // what is wrong with the chosen name to standard error and returns false then.
+    // Reads a program's command line, which offers --help, --version and the option, and
+    // chooses; prints what is wrong with the chosen name to standard error and returns false
+    // then.
     static bool fromCommandLine(const QCoreApplication& application, const QString& description,
                                 LinkSpeed* speed);
 };

@@ -28,6 +28,7 @@ void installStopHandler(int signalNumber) {
 // first line of standard output and runs until interrupted or terminated.
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationVersion(QStringLiteral(KELVRA_VERSION));
     LinkSpeed speed;
     if (!LinkSpeedSetting::fromCommandLine(
             app, QStringLiteral("Serves the simulated board on a pseudo-terminal."), &speed))

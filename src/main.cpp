@@ -1,5 +1,6 @@
 #include "Application.h"
 #include "LinkSpeedSetting.h"
+#include "Version.h"
 
 #include <QApplication>
 
@@ -8,6 +9,9 @@ int main(int argc, char* argv[]) {
     // Where the settings live: only the windows' sizes and places are kept.
     QApplication::setOrganizationName("Kelvra");
     QApplication::setApplicationName("Kelvra Viewer");
+    QApplication::setApplicationVersion(QString("%1.%2").arg(Version::Major).arg(Version::Minor));
+    // The desktop matches the running windows to the menu entry, and so to its icon, by this.
+    QGuiApplication::setDesktopFileName("kelvra-viewer");
     LinkSpeed speed;
     if (!LinkSpeedSetting::fromCommandLine(
             app, QStringLiteral("The viewer and controller of a USB measurement lab."), &speed))

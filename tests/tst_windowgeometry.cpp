@@ -54,6 +54,8 @@ void TestWindowGeometry::init() {
 }
 
 void TestWindowGeometry::testsKeepTheirSettingsApart() {
+    // The native format is a file only on Linux; a file format is what a folder can hold anywhere.
+    QCOMPARE(QSettings().format(), QSettings::IniFormat);
     const QString file = QSettings().fileName();
     QVERIFY2(file.startsWith(QDir::tempPath()), qPrintable(file));
     QVERIFY2(!file.startsWith(QDir::homePath()), qPrintable(file));
