@@ -17,6 +17,7 @@
 #include "SimulatedBoardSource.h"
 #include "StatusWidget.h"
 #include "Version.h"
+#include "ViewerIcon.h"
 #include "VoltmeterWidget.h"
 #include "WindowGeometry.h"
 
@@ -25,7 +26,9 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDebug>
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
@@ -64,6 +67,13 @@ constexpr int AnswerTimeoutMs = 2000;
 // The index of the source that listed an entry: entries of different sources may share a name.
 constexpr int SourceRole = Qt::UserRole;
 
+// A window asked for again comes to the front, also when it is open behind others.
+void bringForward(QWidget* window) {
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
 // Port names and the system's reasons are shown as they are, never as markup.
 void showMessage(const QString& text) {
     QMessageBox box;
@@ -77,6 +87,8 @@ void showMessage(const QString& text) {
 Application::Application()
     : nextButtonId(1), buttonGroup(nullptr), connected(false), logoLabel(nullptr),
       answerTimer(new QTimer(this)), windowGeometry(std::make_unique<WindowGeometry>()) {
+    // Every window of the viewer, and each message box, shows it in its title bar.
+    QGuiApplication::setWindowIcon(ViewerIcon::icon());
     qmlRegisterAnonymousType<DataSet>(ScriptTypesUri, ScriptTypesVersion);
     qmlRegisterAnonymousType<DataStream>(ScriptTypesUri, ScriptTypesVersion);
 
@@ -94,6 +106,9 @@ Application::Application()
     helpAction = aboutMenu->addAction(tr("&Help"));
     targetHelpAction = aboutMenu->addAction(tr("&Target help"));
     aboutAction = aboutMenu->addAction(tr("&About"));
+    // F1 asks for the help in whichever of the viewer's windows the user is.
+    helpAction->setShortcut(QKeySequence::HelpContents);
+    helpAction->setShortcutContext(Qt::ApplicationShortcut);
     connect(exitAction, &QAction::triggered, this, &Application::quit);
 
     aboutWindow = std::make_unique<AboutWindow>();
@@ -144,7 +159,7 @@ Application::Application()
     connect(nextConfigurationButton, &QPushButton::pressed, protocol.get(),
             &Protocol::nextDeviceConfiguration);
     connect(aboutAction, &QAction::triggered, aboutWindow.get(), &QWidget::show);
-    connect(helpAction, &QAction::triggered, helpWindow.get(), &QWidget::show);
+    connect(helpAction, &QAction::triggered, this, [this] { bringForward(helpWindow.get()); });
     connect(targetHelpAction, &QAction::triggered, targetsHelpWindow.get(), &QWidget::show);
     connect(bootloaderButton, &QPushButton::pressed, this, &Application::enterBootloader);
 

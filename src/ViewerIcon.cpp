@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
+#include <QPixmap>
 #include <QRectF>
 
 #include <algorithm>
@@ -18,6 +19,8 @@ const QColor Screen(0x0b, 0x17, 0x11);
 const QColor GridLine(0x24, 0x4a, 0x37);
 const QColor SineTrace(0x5c, 0xff, 0x9a);
 const QColor SquareTrace(0xff, 0xd2, 0x4c);
+
+constexpr int WindowIconSizes[] = {16, 24, 32, 48, 64, 128, 256};
 
 // Shares of the icon's side.
 constexpr double CaseRadius = 0.18;
@@ -122,4 +125,11 @@ void ViewerIcon::drawSquare(QPainter& painter, const QRectF& screen, double widt
     painter.setPen(QPen(SquareTrace, width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(path);
+}
+
+QIcon ViewerIcon::icon() {
+    QIcon icon;
+    for (int size : WindowIconSizes)
+        icon.addPixmap(QPixmap::fromImage(draw(size)));
+    return icon;
 }

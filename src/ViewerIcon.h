@@ -1,6 +1,7 @@
 #ifndef VIEWERICON_H
 #define VIEWERICON_H
 
+#include <QIcon>
 #include <QImage>
 
 class QPainter;
@@ -11,6 +12,9 @@ class QRectF;
 class ViewerIcon {
 public:
     static QImage draw(int size);
+    // The icon at the sizes of the desktop's icon theme, for the windows' title bars and the
+    // task bar.
+    static QIcon icon();
 
 private:
     static void drawGrid(QPainter& painter, const QRectF& screen, double lineWidth);
