@@ -2,7 +2,8 @@
 # Installs the Debian packages that building, running and testing the viewer need, if any is
 # missing. Run as root on Debian 12.
 #
-#     bash scripts/install-deps.sh          # GCC, Qt, QCustomPlot, FFTW and the test tools
+#     bash scripts/install-deps.sh          # GCC, Qt, QCustomPlot, FFTW and the test tools,
+#                                           # the package checkers among them
 #     bash scripts/install-deps.sh clang    # also clang, its sanitizer and libFuzzer runtimes
 #                                           # and the symbolizer that names their stack frames
 #     bash scripts/install-deps.sh qt6      # also Qt 6 (QCustomPlot's package holds both)
@@ -16,6 +17,7 @@ packages=(
     qtbase5-dev libqt5serialport5-dev qtdeclarative5-dev libqcustomplot-dev libfftw3-dev
     libbenchmark-dev
     xvfb xauth fonts-dejavu-core
+    lintian appstream
 )
 for extra in "$@"; do
     case "$extra" in

@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 #include <QtTest>
 
 namespace {
@@ -42,6 +43,26 @@ QStringList listedPaths(const QString& listing) {
     return paths;
 }
 
+QString fileText(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return QString();
+    return QString::fromUtf8(file.readAll());
+}
+
+// Lines of lintian's report that Debian would not accept: errors and warnings.
+QStringList complaints(const QString& report) {
+    return report.split('\n').filter(QRegularExpression("^[EW]: "));
+}
+
+// The texts by which the about page names each licence the copyright file can give.
+const QMap<QString, QString> AboutLicenceTexts = {
+    {"GPL-3+", "GNU General Public License, version 3 or later"},
+    {"GPL-2+", "GNU General Public License, version 2 or later"},
+};
+
+const char* const MetainfoPath = "usr/share/metainfo/kelvra-viewer.metainfo.xml";
+
 } // namespace
 
 // The Debian package of this build: what it holds, what it depends on, and whether the
@@ -60,6 +81,12 @@ private slots:
     void installedProgramsFindTheirLibraries_data();
     void installedProgramsFindTheirLibraries();
     void desktopEntryStartsTheViewerWithItsIcon();
+    void lintianFindsNothingToReport();
+    void copyrightStatesTheLicenceOfTheAboutPage();
+    void metainfoValidates();
+    void metainfoNamesTheHelpsScreenshots();
+    void viewerLinksNoPseudoTerminal_data();
+    void viewerLinksNoPseudoTerminal();
 
 private:
     QTemporaryDir folder;
@@ -69,6 +96,9 @@ private:
 };
 
 void PackageTest::initTestCase() {
+    // The pages and pictures the package must agree with; nothing else of the viewer's library
+    // is used here, so nothing else would load them.
+    Q_INIT_RESOURCE(resources);
     if (QStandardPaths::findExecutable("dpkg-deb").isEmpty())
         QSKIP("dpkg-deb is not installed: no Debian package can be made or read here");
     QVERIFY(folder.isValid());
@@ -95,12 +125,18 @@ void PackageTest::packageHolds_data() {
     QTest::newRow("viewer") << "usr/bin/kelvra-viewer";
     QTest::newRow("board simulator") << "usr/bin/kelvra-board-simulator";
     QTest::newRow("command line") << "usr/bin/kelvra-cli";
-    QTest::newRow("command line manual") << "usr/share/man/man1/kelvra-cli.1";
     QTest::newRow("desktop entry") << "usr/share/applications/kelvra-viewer.desktop";
     for (const char* size : {"16x16", "32x32", "48x48", "256x256"})
         QTest::newRow(qPrintable(QString("icon %1").arg(size)))
             << QString("usr/share/icons/hicolor/%1/apps/kelvra-viewer.png").arg(size);
     QTest::newRow("README") << "usr/share/doc/kelvra-viewer/README.md";
+    QTest::newRow("change log") << "usr/share/doc/kelvra-viewer/changelog.gz";
+    QTest::newRow("copyright") << "usr/share/doc/kelvra-viewer/copyright";
+    QTest::newRow("viewer's manual page") << "usr/share/man/man1/kelvra-viewer.1.gz";
+    QTest::newRow("board program's manual page")
+        << "usr/share/man/man1/kelvra-board-simulator.1.gz";
+    QTest::newRow("command line's manual page") << "usr/share/man/man1/kelvra-cli.1.gz";
+    QTest::newRow("AppStream metainfo") << MetainfoPath;
     for (const char* library :
          {"libkelvra-datautils.so", "libkelvra-ports.so", "libkelvra-simulated-port.so",
           "libkelvra-gui.so", "libkelvra-simulator.so"})
@@ -194,6 +230,84 @@ void PackageTest::desktopEntryStartsTheViewerWithItsIcon() {
     QVERIFY2(paths.contains("usr/share/icons/hicolor/48x48/apps/" + keys.value("Icon") + ".png"),
              qPrintable(keys.value("Icon")));
     QVERIFY(keys.value("Categories").split(';').contains("Science"));
+}
+
+// What Debian's own archive checks on every package: policy, manual pages, change log,
+// copyright, descriptions, hardening of the programs.
+void PackageTest::lintianFindsNothingToReport() {
+    if (QStandardPaths::findExecutable("lintian").isEmpty())
+        QSKIP("lintian is not installed");
+    const Run check = run("lintian", {"--tag-display-limit", "0", package});
+    QVERIFY2(check.finished, qPrintable(check.output));
+    QVERIFY2(complaints(check.output).isEmpty(), qPrintable(check.output));
+    QVERIFY2(check.exitCode == 0, qPrintable(check.output));
+}
+
+// The machine-readable copyright file and the about window must not promise different terms.
+void PackageTest::copyrightStatesTheLicenceOfTheAboutPage() {
+    const QString copyright =
+        fileText(QDir(unpacked).filePath("usr/share/doc/kelvra-viewer/copyright"));
+    QVERIFY(copyright.startsWith(
+        "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/"));
+    const QRegularExpressionMatch licence =
+        QRegularExpression(R"(^Files: \*\n(?:[A-Z][\w-]*:.*\n)*?License: (\S+)$)",
+                           QRegularExpression::MultilineOption)
+            .match(copyright);
+    QVERIFY2(licence.hasMatch(), qPrintable(copyright));
+    QVERIFY2(AboutLicenceTexts.contains(licence.captured(1)), qPrintable(licence.captured(1)));
+    const QString about = fileText(":/about.html");
+    QVERIFY2(about.contains(AboutLicenceTexts.value(licence.captured(1))), qPrintable(about));
+}
+
+void PackageTest::metainfoValidates() {
+    if (QStandardPaths::findExecutable("appstreamcli").isEmpty())
+        QSKIP("appstreamcli is not installed");
+    const Run check =
+        run("appstreamcli", {"validate", "--no-net", QDir(unpacked).filePath(MetainfoPath)});
+    QVERIFY2(check.finished && check.exitCode == 0, qPrintable(check.output));
+    QVERIFY2(
+        !check.output.contains(QRegularExpression("^[EW]: ", QRegularExpression::MultilineOption)),
+        qPrintable(check.output));
+}
+
+// A software centre shows the same pictures as the help.
+void PackageTest::metainfoNamesTheHelpsScreenshots() {
+    QFile file(QDir(unpacked).filePath(MetainfoPath));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&file);
+    QStringList named;
+    while (!xml.atEnd()) {
+        if (xml.readNext() == QXmlStreamReader::StartElement &&
+            xml.name() == QLatin1String("image"))
+            named.append(QUrl(xml.readElementText()).fileName());
+    }
+    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    QStringList pictures = QDir(":/help/img").entryList({"*.png"}, QDir::Files);
+    named.sort();
+    pictures.sort();
+    QCOMPARE(named, pictures);
+}
+
+void PackageTest::viewerLinksNoPseudoTerminal_data() {
+    QTest::addColumn<QString>("file");
+    QTest::newRow("viewer") << "usr/bin/kelvra-viewer";
+    for (const char* library :
+         {"libkelvra-datautils.so", "libkelvra-gui.so", "libkelvra-simulator.so"})
+        QTest::newRow(library) << QString("usr/lib/kelvra-viewer/%1").arg(library);
+}
+
+// Pseudo-terminals belong to the board program and the tests: what the viewer links must build
+// on systems that have none.
+void PackageTest::viewerLinksNoPseudoTerminal() {
+    QFETCH(QString, file);
+    if (QStandardPaths::findExecutable("nm").isEmpty())
+        QSKIP("nm is not installed");
+    const Run symbols = run("nm", {"-D", "--undefined-only", QDir(unpacked).filePath(file)});
+    QVERIFY2(symbols.finished && symbols.exitCode == 0, qPrintable(symbols.output));
+    QVERIFY2(symbols.output.contains("qt_version_tag"), qPrintable(symbols.output));
+    for (const char* call : {"openpty", "forkpty", "posix_openpt", "grantpt", "tcsetattr"}) {
+        QVERIFY2(!symbols.output.contains(QRegularExpression(QString("\\b%1\\b").arg(call))), call);
+    }
 }
 
 QTEST_GUILESS_MAIN(PackageTest)
