@@ -17,6 +17,14 @@
 namespace {
 
 const char* const TargetPage = "qrc:/help/help_targets.html";
+const char* const CzechHelp = ":/help/help.html";
+const char* const EnglishHelp = ":/help/help_en.html";
+
+void addUserHelpPages() {
+    QTest::addColumn<QString>("page");
+    QTest::newRow("Czech") << CzechHelp;
+    QTest::newRow("English") << EnglishHelp;
+}
 
 QScrollBar* verticalScroll(const QWidget& window) {
     return window.findChild<QTextBrowser*>()->verticalScrollBar();
@@ -28,6 +36,7 @@ void pressClose(QWidget& window) {
 
 struct Links {
     QStringList anchors;
+    QStringList sectionHeadings;
     QStringList inPageTargets;
     // Resource paths of the images, resolved against the page's own folder as the browser does.
     QStringList images;
@@ -40,6 +49,8 @@ Links linksOf(const QString& resource) {
     document.setHtml(QString::fromUtf8(file.readAll()));
     Links links;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (block.blockFormat().headingLevel() == 2)
+            links.sectionHeadings.append(block.text());
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextCharFormat format = it.fragment().charFormat();
             links.anchors += format.anchorNames();
@@ -61,7 +72,11 @@ class HelpWindowsTest : public QObject {
 
 private slots:
     void aboutShowsVersionAndHidesOnClose();
+    void helpContentsLinksLeadToSections_data();
     void helpContentsLinksLeadToSections();
+    void bothLanguagesHaveTheSameSectionsAndPictures();
+    void languageLinkOpensTheOtherPage_data();
+    void languageLinkOpensTheOtherPage();
     void pageImagesLoad_data();
     void pageImagesLoad();
     void userHelpShowsEveryScreenshot_data();
@@ -86,16 +101,64 @@ void HelpWindowsTest::aboutShowsVersionAndHidesOnClose() {
     QVERIFY(!about.isVisible());
 }
 
+void HelpWindowsTest::helpContentsLinksLeadToSections_data() {
+    addUserHelpPages();
+}
+
 void HelpWindowsTest::helpContentsLinksLeadToSections() {
-    const Links links = linksOf(":/help/help.html");
+    QFETCH(QString, page);
+    const Links links = linksOf(page);
     QVERIFY(!links.inPageTargets.isEmpty());
     for (const QString& target : links.inPageTargets)
         QVERIFY2(links.anchors.contains(target), qPrintable(target));
 }
 
+// A section or a picture added to one language and not to the other shows up here: the two
+// pages have the same sections under the same anchors, in the same order, with the same
+// pictures and the same links inside the page.
+void HelpWindowsTest::bothLanguagesHaveTheSameSectionsAndPictures() {
+    const Links czech = linksOf(CzechHelp);
+    const Links english = linksOf(EnglishHelp);
+    QVERIFY(czech.sectionHeadings.size() > 1);
+    QCOMPARE(english.sectionHeadings.size(), czech.sectionHeadings.size());
+    QCOMPARE(english.anchors, czech.anchors);
+    QCOMPARE(english.images, czech.images);
+    QCOMPARE(english.inPageTargets, czech.inPageTargets);
+}
+
+void HelpWindowsTest::languageLinkOpensTheOtherPage_data() {
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("other");
+    QTest::newRow("Czech to English") << CzechHelp << "English" << EnglishHelp;
+    QTest::newRow("English to Czech") << EnglishHelp << QString::fromUtf8("Česky") << CzechHelp;
+}
+
+// The other language is one click away, at the very top of the page.
+void HelpWindowsTest::languageLinkOpensTheOtherPage() {
+    QFETCH(QString, page);
+    QFETCH(QString, caption);
+    QFETCH(QString, other);
+    HelpWindow help("qrc" + page);
+    help.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&help));
+    auto* browser = help.findChild<QTextBrowser*>();
+    const QTextBlock first = browser->document()->begin();
+    QCOMPARE(first.text(), caption);
+    QVERIFY(first.begin().fragment().charFormat().isAnchor());
+
+    QTextCursor link(first);
+    link.movePosition(QTextCursor::NextCharacter);
+    const QPoint place = browser->cursorRect(link).center();
+    QTest::mouseClick(browser->viewport(), Qt::LeftButton, Qt::NoModifier, place);
+    QTRY_COMPARE(browser->source(), QUrl("qrc" + other));
+    QVERIFY(browser->toPlainText().startsWith(page == CzechHelp ? QString::fromUtf8("Česky")
+                                                                : QString("English")));
+}
+
 void HelpWindowsTest::pageImagesLoad_data() {
     QTest::addColumn<QString>("image");
-    for (const char* page : {":/about.html", ":/help/help.html", ":/help/help_targets.html"}) {
+    for (const char* page : {":/about.html", CzechHelp, EnglishHelp, ":/help/help_targets.html"}) {
         for (const QString& image : linksOf(page).images)
             QTest::newRow(qPrintable(page + QString(" ") + image)) << image;
     }
@@ -109,36 +172,50 @@ void HelpWindowsTest::pageImagesLoad() {
 }
 
 void HelpWindowsTest::userHelpShowsEveryScreenshot_data() {
+    QTest::addColumn<QString>("page");
     QTest::addColumn<QString>("screenshot");
-    for (const char* name :
-         {"app_intro", "osc_app", "spec_app", "dca_app", "generator_app", "pwm_app", "record_app"})
-        QTest::newRow(name) << QString(":/help/img/%1.png").arg(name);
+    for (const char* page : {CzechHelp, EnglishHelp}) {
+        for (const char* name : {"app_intro", "osc_app", "spec_app", "dca_app", "generator_app",
+                                 "pwm_app", "record_app"})
+            QTest::newRow(qPrintable(QString("%1 %2").arg(page, name)))
+                << page << QString(":/help/img/%1.png").arg(name);
+    }
 }
 
 void HelpWindowsTest::userHelpShowsEveryScreenshot() {
+    QFETCH(QString, page);
     QFETCH(QString, screenshot);
-    const QStringList images = linksOf(":/help/help.html").images;
+    const QStringList images = linksOf(page).images;
     QVERIFY2(images.contains(screenshot), qPrintable(images.join('|')));
 }
 
 void HelpWindowsTest::userHelpListsEveryShortcut_data() {
+    QTest::addColumn<QString>("page");
     QTest::addColumn<int>("keys");
-    QTest::newRow("start") << ButtonShortcut::Start;
-    QTest::newRow("stop") << ButtonShortcut::Stop;
-    QTest::newRow("single") << ButtonShortcut::Single;
-    QTest::newRow("reset zoom") << ButtonShortcut::ResetZoom;
-    QTest::newRow("connect") << ButtonShortcut::Connect;
-    QTest::newRow("disconnect") << ButtonShortcut::Disconnect;
+    const int help = QKeySequence(QKeySequence::HelpContents)[0];
+    for (const char* page : {CzechHelp, EnglishHelp}) {
+        const auto row = [page](const char* name) {
+            return &QTest::newRow(qPrintable(QString("%1 %2").arg(page, name)));
+        };
+        *row("start") << page << int(ButtonShortcut::Start);
+        *row("stop") << page << int(ButtonShortcut::Stop);
+        *row("single") << page << int(ButtonShortcut::Single);
+        *row("reset zoom") << page << int(ButtonShortcut::ResetZoom);
+        *row("connect") << page << int(ButtonShortcut::Connect);
+        *row("disconnect") << page << int(ButtonShortcut::Disconnect);
+        *row("help") << page << help;
+    }
 }
 
 // The table of keys names each key as the buttons' tooltips do; a key changed in the program
 // and not in the help leaves its old name behind.
 void HelpWindowsTest::userHelpListsEveryShortcut() {
+    QFETCH(QString, page);
     QFETCH(int, keys);
-    QFile page(":/help/help.html");
-    QVERIFY(page.open(QIODevice::ReadOnly));
+    QFile file(page);
+    QVERIFY(file.open(QIODevice::ReadOnly));
     QTextDocument document;
-    document.setHtml(QString::fromUtf8(page.readAll()));
+    document.setHtml(QString::fromUtf8(file.readAll()));
     QTextBlock block = document.begin();
     QStringList cells;
     for (; block.isValid(); block = block.next())
