@@ -10,7 +10,7 @@ set_target_properties(kelvra-viewer PROPERTIES
     MACOSX_BUNDLE_BUNDLE_VERSION ${PROJECT_VERSION}
     MACOSX_BUNDLE_SHORT_VERSION_STRING ${PROJECT_VERSION})
 
-get_target_property(qmake_location Qt5::qmake IMPORTED_LOCATION)
+get_target_property(qmake_location Qt${KELVRA_QT_MAJOR}::qmake IMPORTED_LOCATION)
 get_filename_component(qt_programs ${qmake_location} DIRECTORY)
 find_program(MACDEPLOYQT_PROGRAM macdeployqt HINTS ${qt_programs} REQUIRED)
 

@@ -4,7 +4,7 @@
 
 set_target_properties(kelvra-viewer PROPERTIES WIN32_EXECUTABLE ON)
 
-get_target_property(qmake_location Qt5::qmake IMPORTED_LOCATION)
+get_target_property(qmake_location Qt${KELVRA_QT_MAJOR}::qmake IMPORTED_LOCATION)
 get_filename_component(qt_programs ${qmake_location} DIRECTORY)
 find_program(WINDEPLOYQT_PROGRAM windeployqt HINTS ${qt_programs} REQUIRED)
 

@@ -191,19 +191,18 @@ void HelpWindowsTest::userHelpShowsEveryScreenshot() {
 
 void HelpWindowsTest::userHelpListsEveryShortcut_data() {
     QTest::addColumn<QString>("page");
-    QTest::addColumn<int>("keys");
-    const int help = QKeySequence(QKeySequence::HelpContents)[0];
+    QTest::addColumn<QKeySequence>("keys");
     for (const char* page : {CzechHelp, EnglishHelp}) {
         const auto row = [page](const char* name) {
             return &QTest::newRow(qPrintable(QString("%1 %2").arg(page, name)));
         };
-        *row("start") << page << int(ButtonShortcut::Start);
-        *row("stop") << page << int(ButtonShortcut::Stop);
-        *row("single") << page << int(ButtonShortcut::Single);
-        *row("reset zoom") << page << int(ButtonShortcut::ResetZoom);
-        *row("connect") << page << int(ButtonShortcut::Connect);
-        *row("disconnect") << page << int(ButtonShortcut::Disconnect);
-        *row("help") << page << help;
+        *row("start") << page << QKeySequence(ButtonShortcut::Start);
+        *row("stop") << page << QKeySequence(ButtonShortcut::Stop);
+        *row("single") << page << QKeySequence(ButtonShortcut::Single);
+        *row("reset zoom") << page << QKeySequence(ButtonShortcut::ResetZoom);
+        *row("connect") << page << QKeySequence(ButtonShortcut::Connect);
+        *row("disconnect") << page << QKeySequence(ButtonShortcut::Disconnect);
+        *row("help") << page << QKeySequence(QKeySequence::HelpContents);
     }
 }
 
@@ -211,7 +210,7 @@ void HelpWindowsTest::userHelpListsEveryShortcut_data() {
 // and not in the help leaves its old name behind.
 void HelpWindowsTest::userHelpListsEveryShortcut() {
     QFETCH(QString, page);
-    QFETCH(int, keys);
+    QFETCH(QKeySequence, keys);
     QFile file(page);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QTextDocument document;
@@ -220,7 +219,7 @@ void HelpWindowsTest::userHelpListsEveryShortcut() {
     QStringList cells;
     for (; block.isValid(); block = block.next())
         cells.append(block.text());
-    const QString name = QKeySequence(keys).toString(QKeySequence::NativeText);
+    const QString name = keys.toString(QKeySequence::NativeText);
     QVERIFY2(cells.contains(name), qPrintable(name));
 }
 
