@@ -1,5 +1,7 @@
 #include "SerialPortSource.h"
 
+#include "BatchedSerialPort.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSerialPort>
@@ -84,8 +86,9 @@ PortOpening SerialPortSource::open(const QString& name) {
     port->readAll();
     opening.cleared = port->clear();
 
-    watchForLoss(port.get());
-    opening.device = std::move(port);
+    auto batched = std::make_unique<BatchedSerialPort>(std::move(port));
+    watchForLoss(batched.get());
+    opening.device = std::move(batched);
     return opening;
 }
 
@@ -96,13 +99,14 @@ QString SerialPortSource::accessHint(const QString& devicePath) {
     return QString(GroupAccessHint).arg(group, devicePath);
 }
 
-void SerialPortSource::watchForLoss(QSerialPort* port) {
+void SerialPortSource::watchForLoss(BatchedSerialPort* device) {
+    QSerialPort* port = device->serialPort();
     connect(port, &QSerialPort::errorOccurred, this,
-            [this, port](QSerialPort::SerialPortError error) {
+            [this, port, device](QSerialPort::SerialPortError error) {
                 if (!meansPortLost(error))
                     return;
                 // The port keeps failing until it is closed; one report is enough.
                 disconnect(port, &QSerialPort::errorOccurred, this, nullptr);
-                emit deviceLost(port);
+                emit deviceLost(device);
             });
 }

@@ -5,10 +5,10 @@
 
 #include <functional>
 
-class QSerialPort;
+class BatchedSerialPort;
 
 // Serial ports, opened at the board's line settings with whatever the board sent before the
-// port was opened thrown away.
+// port was opened thrown away, their bytes announced in batches.
 class SerialPortSource : public PortSource {
     Q_OBJECT
 public:
@@ -24,7 +24,7 @@ public:
     static QString accessHint(const QString& devicePath);
 
 private:
-    void watchForLoss(QSerialPort* port);
+    void watchForLoss(BatchedSerialPort* device);
 
     std::function<QStringList()> names;
 };
