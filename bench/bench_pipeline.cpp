@@ -17,28 +17,20 @@
 
 #include "Application.h"
 #include "ExtendedPlot.h"
-#include "FrequencyControl.h"
 #include "LinkSpeed.h"
 #include "PortSource.h"
 #include "RecordWidget.h"
 #include "ScopeWidget.h"
 #include "SimulatedBoard.h"
 #include "SimulatedBoardDevice.h"
-#include "SliderControl.h"
 #include "SpectralAnalysisWidget.h"
+#include "ViewerSteps.h"
 
 #include <QApplication>
-#include <QCheckBox>
-#include <QComboBox>
 #include <QElapsedTimer>
-#include <QLabel>
-#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QSettings>
-#include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QTest>
 #include <benchmark/benchmark.h>
 
 #include <ctime>
@@ -48,15 +40,10 @@
 
 namespace {
 
-constexpr int Channels = 4;
-constexpr int Samples = 4096;
-// The highest rate that the control takes; the board makes the nearest that its converters
-// reach, a whole division of its clock.
-const QString FastestRate = QStringLiteral("5000000");
-// Rates the board reports when it runs that fast.
-constexpr float MegaSamples = 1e6f;
-const QString TriggerSine = QStringLiteral("100000");
-const QString LargestSpectrum = QStringLiteral("65536");
+using ViewerSteps::childWithText;
+using ViewerSteps::press;
+using ViewerSteps::waitUntil;
+
 const QString BoardEntry = QStringLiteral("Measured simulated board");
 constexpr int SetupTimeoutMs = 30000;
 // Captures let through before measuring, so that every window has drawn and sized itself.
@@ -72,10 +59,6 @@ double cpuSeconds(clockid_t clock) {
 
 double threadSeconds() {
     return cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
-}
-
-double processSeconds() {
-    return cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
 }
 
 // A thread's CPU clock is read through a system call that costs microseconds in a virtual
@@ -169,62 +152,6 @@ private:
     LinkSpeed speed;
 };
 
-// The viewer's settings go to a folder of the run's own, not to the user's.
-void isolateSettings(const QTemporaryDir& folder) {
-    QStandardPaths::setTestModeEnabled(true);
-    // The viewer's settings in the file format, which a folder can hold on every system: the
-    // native format is the registry on Windows and the preferences on macOS, which no path
-    // reaches. The native paths are moved too, for what Qt keeps there itself on Linux (the
-    // file dialog's last folder).
-    QSettings::setDefaultFormat(QSettings::IniFormat);
-    for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat}) {
-        QSettings::setPath(format, QSettings::UserScope, folder.filePath("user"));
-        QSettings::setPath(format, QSettings::SystemScope, folder.filePath("system"));
-    }
-}
-
-bool waitUntil(const std::function<bool()>& done, int timeoutMs) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
-
-template <typename T> T* childWithText(const QObject* parent, const QString& text) {
-    const auto children = parent->findChildren<T*>();
-    for (T* child : children) {
-        if (child->text() == text)
-            return child;
-    }
-    return nullptr;
-}
-
-// Both recorders share their title: the class tells them apart.
-template <typename T> T* windowTitled(const QString& title) {
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        auto* found = qobject_cast<T*>(window);
-        if (found && window->windowTitle() == title)
-            return found;
-    }
-    return nullptr;
-}
-
-// Buttons act on the press, as the user's mouse does.
-void press(QPushButton* button) {
-    QTest::mousePress(button, Qt::LeftButton);
-    QTest::mouseRelease(button, Qt::LeftButton);
-}
-
-void typeValue(QWidget* control, const QString& text) {
-    auto* field = control->findChild<QLineEdit*>();
-    field->setText(text);
-    QTest::keyClick(field, Qt::Key_Return);
-}
-
 struct Scenario {
     LinkSpeed speed;
     bool companions;
@@ -253,26 +180,12 @@ public:
         QPushButton* open = childWithText<QPushButton>(&window, "Oscilloscope");
         if (!waitUntil([open] { return open->isEnabled(); }, SetupTimeoutMs))
             return fail(failure, "the board was not identified");
-        if (!setGeneratorFrequency(failure))
+        if (!ViewerSteps::setUpScope(window, scenario.companions, &session, failure))
             return false;
-        press(open);
-        scope = windowTitled<ScopeWidget>("Oscilloscope");
-        if (!scope)
-            return fail(failure, "no oscilloscope window");
-        for (int channel = 2; channel <= Channels; ++channel) {
-            auto* box = childWithText<QCheckBox>(scope, QStringLiteral("Channel %1").arg(channel));
-            if (!box)
-                return fail(failure, "a channel box is missing");
-            box->click();
-        }
-        typeValue(scope->findChild<SliderControl*>("bufferSlider"), QString::number(Samples));
-        auto* rate = scope->findChild<FrequencyControl*>("sampleRateControl");
-        typeValue(rate, FastestRate);
-        if (!waitUntil([rate] { return rate->getValue() > MegaSamples; }, SetupTimeoutMs))
-            return fail(failure, "the board did not report its rate");
-        if (scenario.companions && !showCompanions(failure))
-            return false;
-        plot = scope->findChild<ExtendedPlot*>("plot");
+        scope = session.window;
+        plot = session.plot;
+        spectrum = session.spectrum;
+        recorder = session.recorder;
         QObject::connect(scope, &ScopeWidget::yieldAverageVoltage, [this] { ++captures; });
         press(childWithText<QPushButton>(scope, "Start"));
         if (!waitUntil([this] { return captures >= WarmUpCaptures; }, SetupTimeoutMs))
@@ -295,12 +208,12 @@ public:
         source->restartCounts();
         QElapsedTimer wall;
         wall.start();
-        const double cpuBefore = processSeconds();
+        const double cpuBefore = ViewerSteps::processSeconds();
 
         waitUntil([&] { return captures - capturesBefore >= scenario.captures; },
                   std::numeric_limits<int>::max());
 
-        const double cpu = processSeconds() - cpuBefore;
+        const double cpu = ViewerSteps::processSeconds() - cpuBefore;
         const double seconds = wall.nsecsElapsed() * 1e-9;
         state.SetIterationTime(seconds);
         const double boardCpu = source->board->boardSeconds() - boardBefore;
@@ -328,32 +241,6 @@ private:
         return false;
     }
 
-    // The board wires the generator to channel 1, on which the oscilloscope triggers: a fast
-    // sine lets a capture start as soon as the link has carried the last one.
-    bool setGeneratorFrequency(std::string* failure) {
-        press(childWithText<QPushButton>(&window, "Generator"));
-        auto* generator = windowTitled<QWidget>("Generator");
-        if (!generator)
-            return fail(failure, "no generator window");
-        typeValue(generator->findChild<FrequencyControl*>("frequencyControl"), TriggerSine);
-        press(childWithText<QPushButton>(generator, "Start"));
-        generator->hide();
-        return true;
-    }
-
-    bool showCompanions(std::string* failure) {
-        press(childWithText<QPushButton>(scope, "Show spectrum"));
-        spectrum = windowTitled<SpectralAnalysisWidget>("Oscilloscope Spectrum");
-        press(childWithText<QPushButton>(scope, "Show recording"));
-        recorder = windowTitled<RecordWidget>("Average Voltage");
-        if (!spectrum || !recorder)
-            return fail(failure, "no spectrum or recorder window");
-        auto* sizes = spectrum->findChild<QComboBox*>();
-        sizes->setCurrentIndex(sizes->findText(LargestSpectrum));
-        press(childWithText<QPushButton>(recorder, "Start"));
-        return true;
-    }
-
     static void countRedraws(ExtendedPlot* drawn, int* count) {
         QObject::connect(drawn, &QCustomPlot::afterReplot, [count] { ++*count; });
     }
@@ -361,6 +248,7 @@ private:
     Scenario scenario;
     double clockRead;
     Application window;
+    ViewerSteps::Scope session;
     MeasuredBoardSource* source = nullptr;
     ScopeWidget* scope = nullptr;
     ExtendedPlot* plot = nullptr;
@@ -410,7 +298,7 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir settings;
-    isolateSettings(settings);
+    ViewerSteps::isolateSettings(settings);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -25,7 +25,8 @@ void installStopHandler(int signalNumber) {
 } // namespace
 
 // Serves the simulated board on a new pseudo-terminal, prints the path of its slave side on the
-// first line of standard output and runs until interrupted or terminated.
+// first line of standard output and runs until interrupted or terminated; then prints how many
+// captures it dropped because the host fell behind.
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationVersion(QStringLiteral(KELVRA_VERSION));
@@ -45,5 +46,6 @@ int main(int argc, char* argv[]) {
     std::printf("%s\n", terminal.slavePath().toLocal8Bit().constData());
     std::fflush(stdout);
     terminal.serve(stopRequested);
+    std::printf("Lost captures: %llu\n", static_cast<unsigned long long>(terminal.lostCaptures()));
     return 0;
 }

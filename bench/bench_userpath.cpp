@@ -1,0 +1,661 @@
+// The viewer on the path a user has. The standalone simulated board serves a pseudo-terminal;
+// the main window lists it, connects through its serial port source (a real QSerialPort) and
+// runs the oscilloscope at four channels × 4096 samples at its fastest rate, alone or with its
+// spectrum (65536 points) and recorder, every window at the size the viewer gives it, on the
+// platform the machine has: xcb where a display is set (Xvfb will do), offscreen otherwise; the
+// context line "platform" says which.
+//
+// In the same invocation, interleaved with the viewer's runs, a floor does the same work with
+// nothing else: the same board with the same settings, its terminal read on a 2 ms timer, the
+// bytes parsed by the same protocol, the codes converted to volts, each channel drawn with plain
+// QPainter as one stroke per pixel column from its lowest to its highest point into a widget of
+// the scope plot's size, at the viewer's frame rate; with the companions also the first
+// channel's spectrum (Hamming window, real transform of 65536 points, magnitudes) and the
+// recorder's averages, drawn the same way into widgets of their plots' sizes.
+//
+// Each scenario runs pairs of one viewer run and one floor run, each on a board of its own, and
+// reports the medians over the pairs:
+//   viewer_us, floor_us   CPU time of the whole process per capture
+//   ratio                 viewer_us ÷ floor_us
+//   viewer_core           the viewer's share of one core
+//   captures_per_s        captures that the viewer processed, per second
+//   reads_per_capture     times the viewer's port announced bytes, per capture
+//   shown_ms_mean, shown_ms_max
+//                         from the moment the viewer had processed a capture to the end of the
+//                         drawing that showed it (the port adds at most its batch period before)
+//   lost                  captures that the boards dropped in all the viewer's runs, because the
+//                         viewer did not take the earlier ones in time
+//   plot_width, plot_height
+//                         the scope plot's size, which the floor draws at as well
+
+#include "Application.h"
+#include "BatchedSerialPort.h"
+#include "ExtendedPlot.h"
+#include "PortSource.h"
+#include "Protocol.h"
+#include "ProtocolCodes.h"
+#include "RecordWidget.h"
+#include "ScopeWidget.h"
+#include "SerialPortSource.h"
+#include "SpectralAnalysisWidget.h"
+#include "ViewerSteps.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QListWidget>
+#include <QPainter>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <benchmark/benchmark.h>
+#include <fftw3.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <fcntl.h>
+#include <limits>
+#include <memory>
+#include <numeric>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using ViewerSteps::childWithText;
+using ViewerSteps::press;
+using ViewerSteps::Scope;
+using ViewerSteps::waitUntil;
+
+constexpr int SetupTimeoutMs = 30000;
+constexpr int ProgramTimeoutMs = 10000;
+// Captures let through before measuring, so that every window has drawn and sized itself.
+constexpr int WarmUpCaptures = 20;
+// A board whose host stopped reading goes on sending its last capture; the floor waits for the
+// line to stay this long quiet before it starts afresh.
+constexpr int QuietMs = 100;
+// The floor reads its terminal on this timer, the least a program that batches its reads does.
+constexpr int FloorReadMs = 2;
+constexpr int ProtocolBufferBytes = 1024;
+constexpr double MicrosecondsPerSecond = 1e6;
+constexpr double MillisecondsPerSecond = 1e3;
+constexpr double FullScaleVolts = 3.3;
+constexpr double CodeSpan = 4096.0;
+constexpr double UsualRefreshRate = 60.0;
+// The Hamming window as the spectrum computes it.
+constexpr double HammingBase = 0.54;
+constexpr double HammingSwing = 0.46;
+constexpr double TwoPi = 6.283185307179586;
+
+struct Scenario {
+    const char* linkSpeed;
+    bool companions;
+    int captures;
+    int pairs;
+};
+
+// One run's figures.
+struct RunFigures {
+    double cpuSeconds = 0.0;
+    double wallSeconds = 0.0;
+    int captures = 0;
+    qint64 reads = 0;
+    std::vector<double> shownMs;
+
+    double cpuPerCapture() const { return cpuSeconds / captures; }
+};
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2.0;
+}
+
+int frameMilliseconds(const QWidget* widget) {
+    const QScreen* screen = widget->screen();
+    const double rate =
+        screen && screen->refreshRate() > 1.0 ? screen->refreshRate() : UsualRefreshRate;
+    return int(std::ceil(MillisecondsPerSecond / rate));
+}
+
+// The standalone board program, one per run, so that each run's dropped captures are its own.
+class BoardProgram {
+public:
+    bool start(const char* linkSpeed, std::string* failure) {
+        program.start(QStringLiteral(KELVRA_BOARD_SIMULATOR_PROGRAM),
+                      {QStringLiteral("--link-speed"), QString::fromLatin1(linkSpeed)});
+        if (!program.waitForStarted(ProgramTimeoutMs) ||
+            !waitUntil([this] { return program.canReadLine(); }, ProgramTimeoutMs)) {
+            *failure = "the board program did not start";
+            return false;
+        }
+        path = QString::fromLocal8Bit(program.readLine()).trimmed();
+        return true;
+    }
+
+    // Ends the program and returns the captures that it dropped.
+    quint64 stop() {
+        program.terminate();
+        program.waitForFinished(ProgramTimeoutMs);
+        const QByteArray report = program.readAll();
+        const int at = report.indexOf(LostReport);
+        if (at < 0)
+            return 0;
+        return report.mid(at + int(qstrlen(LostReport))).trimmed().toULongLong();
+    }
+
+    QString path;
+
+private:
+    static constexpr const char* LostReport = "Lost captures: ";
+    QProcess program;
+};
+
+// Lists the board's terminal in the main window and counts the announcements of the port that
+// the real serial port source opens for it.
+class CountingPortSource : public PortSource {
+public:
+    CountingPortSource() : ports([this] { return QStringList{path}; }) {
+        connect(&ports, &PortSource::deviceLost, this, &PortSource::deviceLost);
+    }
+
+    QStringList portNames() const override { return ports.portNames(); }
+    PortOpening open(const QString& name) override {
+        PortOpening opening = ports.open(name);
+        if (opening.device)
+            connect(opening.device.get(), &QIODevice::readyRead, this, [this] { ++reads; });
+        return opening;
+    }
+
+    QString path;
+    qint64 reads = 0;
+
+private:
+    SerialPortSource ports;
+};
+
+// The viewer as the user runs it.
+class Viewer {
+public:
+    explicit Viewer(const Scenario& chosen) : scenario(chosen) {
+        auto source = std::make_unique<CountingPortSource>();
+        ports = source.get();
+        window.addPortSource(std::move(source));
+        window.show();
+    }
+
+    // Connects to the board, and the first time sets the scope up.
+    bool connectTo(const QString& path, std::string* failure) {
+        ports->path = path;
+        press(childWithText<QPushButton>(&window, "Refresh"));
+        auto* list = window.findChild<QListWidget*>();
+        const auto entries = list->findItems(path, Qt::MatchExactly);
+        if (entries.isEmpty())
+            return fail(failure, "the board's terminal is not listed");
+        list->setCurrentItem(entries.first());
+        press(childWithText<QPushButton>(&window, "Connect"));
+        if (scope.window)
+            return true;
+        if (!ViewerSteps::setUpScope(window, scenario.companions, &scope, failure))
+            return false;
+        QObject::connect(scope.window, &ScopeWidget::yieldAverageVoltage, [this] {
+            ++captures;
+            lastCapture.start();
+        });
+        QObject::connect(scope.plot, &QCustomPlot::afterReplot, [this] {
+            if (lastCapture.isValid() && measuring)
+                shownMs.push_back(lastCapture.nsecsElapsed() * 1e-6);
+            lastCapture.invalidate();
+        });
+        return true;
+    }
+
+    bool startCaptures(int count, std::string* failure) {
+        const int before = captures;
+        press(childWithText<QPushButton>(scope.window, "Start"));
+        if (!waitUntil([&] { return captures - before >= count; }, SetupTimeoutMs))
+            return fail(failure, "no captures arrive");
+        return true;
+    }
+
+    RunFigures measure() {
+        RunFigures figures;
+        const int before = captures;
+        const qint64 readsBefore = ports->reads;
+        shownMs.clear();
+        measuring = true;
+        QElapsedTimer wall;
+        wall.start();
+        const double cpuBefore = ViewerSteps::processSeconds();
+        waitUntil([&] { return captures - before >= scenario.captures; },
+                  std::numeric_limits<int>::max());
+        figures.cpuSeconds = ViewerSteps::processSeconds() - cpuBefore;
+        figures.wallSeconds = wall.nsecsElapsed() * 1e-9;
+        measuring = false;
+        figures.captures = captures - before;
+        figures.reads = ports->reads - readsBefore;
+        figures.shownMs = shownMs;
+        return figures;
+    }
+
+    void stopAndDisconnect() {
+        press(childWithText<QPushButton>(scope.window, "Stop"));
+        disconnect();
+    }
+
+    // The board keeps capturing with what the viewer set up.
+    void disconnect() { press(childWithText<QPushButton>(&window, "Disconnect")); }
+
+    const Scope& shown() const { return scope; }
+
+private:
+    static bool fail(std::string* failure, const char* reason) {
+        *failure = reason;
+        return false;
+    }
+
+    Scenario scenario;
+    Application window;
+    CountingPortSource* ports = nullptr;
+    Scope scope;
+    int captures = 0;
+    bool measuring = false;
+    QElapsedTimer lastCapture;
+    std::vector<double> shownMs;
+};
+
+// The board's terminal opened as the floor opens it: raw, non-blocking, nothing in between.
+class Terminal : public QIODevice {
+public:
+    ~Terminal() override { close(); }
+
+    bool openPath(const QString& path) {
+        descriptor = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        if (descriptor < 0)
+            return false;
+        termios settings{};
+        tcgetattr(descriptor, &settings);
+        cfmakeraw(&settings);
+        cfsetspeed(&settings, B115200);
+        tcsetattr(descriptor, TCSANOW, &settings);
+        return QIODevice::open(QIODevice::ReadWrite | QIODevice::Unbuffered);
+    }
+
+    void close() override {
+        if (descriptor >= 0)
+            ::close(descriptor);
+        descriptor = -1;
+        QIODevice::close();
+    }
+
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override {
+        int waiting = 0;
+        if (descriptor < 0 || ::ioctl(descriptor, FIONREAD, &waiting) < 0)
+            waiting = 0;
+        return waiting + QIODevice::bytesAvailable();
+    }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override {
+        const ssize_t count = ::read(descriptor, data, size_t(maxSize));
+        if (count < 0)
+            return errno == EAGAIN ? 0 : -1;
+        return count;
+    }
+    qint64 writeData(const char* data, qint64 maxSize) override {
+        const ssize_t count = ::write(descriptor, data, size_t(maxSize));
+        if (count < 0)
+            return errno == EAGAIN ? 0 : -1;
+        return count;
+    }
+
+private:
+    int descriptor = -1;
+};
+
+// Traces drawn as one vertical stroke per pixel column, from the column's lowest to its highest
+// value, with plain QPainter.
+class ColumnStrokes : public QWidget {
+public:
+    ColumnStrokes(int traceCount, QSize size) : traces(size_t(traceCount)) {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        resize(size);
+    }
+
+    void setRange(double lowest, double highest) {
+        low = lowest;
+        high = highest;
+    }
+
+    std::vector<std::vector<double>> traces;
+    int frames = 0;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        ++frames;
+        QPainter painter(this);
+        painter.fillRect(rect(), Qt::white);
+        painter.setClipRect(rect());
+        static const Qt::GlobalColor colors[] = {Qt::red, Qt::blue, Qt::darkGreen, Qt::magenta};
+        for (size_t trace = 0; trace < traces.size(); ++trace) {
+            strokesOf(traces[trace]);
+            painter.setPen(colors[trace % 4]);
+            painter.drawLines(strokes);
+        }
+    }
+
+private:
+    void strokesOf(const std::vector<double>& values) {
+        strokes.resize(0);
+        const int columns = width();
+        const size_t count = values.size();
+        if (count == 0 || columns <= 0)
+            return;
+        const double scale = height() / (high - low);
+        for (int column = 0; column < columns; ++column) {
+            const size_t first = count * size_t(column) / size_t(columns);
+            const size_t last = std::max(first + 1, count * size_t(column + 1) / size_t(columns));
+            if (first >= count)
+                break;
+            const auto extremes = std::minmax_element(values.begin() + long(first),
+                                                      values.begin() + long(std::min(last, count)));
+            strokes.append(QLineF(column, height() - (*extremes.first - low) * scale, column,
+                                  height() - (*extremes.second - low) * scale));
+        }
+    }
+
+    QVector<QLineF> strokes;
+    double low = 0.0;
+    double high = 1.0;
+};
+
+// The least that a program showing the same captures does.
+class Floor : public QObject {
+public:
+    Floor(const Scenario& chosen, const Scope& shown) : scenario(chosen) {
+        scopeView = std::make_unique<ColumnStrokes>(Scope::Channels, shown.plot->size());
+        scopeView->setRange(0.0, FullScaleVolts);
+        views.push_back(scopeView.get());
+        if (scenario.companions) {
+            spectrumView = std::make_unique<ColumnStrokes>(
+                1, shown.spectrum->findChild<ExtendedPlot*>()->size());
+            recorderView = std::make_unique<ColumnStrokes>(
+                1, shown.recorder->findChild<ExtendedPlot*>()->size());
+            recorderView->setRange(0.0, FullScaleVolts);
+            views.push_back(spectrumView.get());
+            views.push_back(recorderView.get());
+            prepareSpectrum();
+        }
+        for (ColumnStrokes* view : views)
+            view->show();
+        frameTimer.setSingleShot(true);
+        frameTimer.setTimerType(Qt::PreciseTimer);
+        connect(&frameTimer, &QTimer::timeout, this, &Floor::drawFrame);
+        readTimer.setTimerType(Qt::PreciseTimer);
+        readTimer.setInterval(FloorReadMs);
+        connect(&readTimer, &QTimer::timeout, &protocol, &Protocol::processData);
+        connect(&protocol, &Protocol::binaryReceived, this, &Floor::takeCapture);
+    }
+
+    ~Floor() override {
+        if (plan)
+            fftw_destroy_plan(plan);
+        fftw_free(spectrumIn);
+        fftw_free(spectrumOut);
+    }
+
+    // Takes over the running board: stops it, lets the line fall quiet and starts it afresh, so
+    // that parsing begins at a frame's start.
+    bool start(const QString& path, std::string* failure) {
+        if (!terminal.openPath(path)) {
+            *failure = "the floor cannot open the terminal";
+            return false;
+        }
+        protocol.setDevice(&terminal);
+        protocol.command(Command::Scope::Run, FunctionId::Scope, Command::RunValue::Stop);
+        QElapsedTimer quiet;
+        quiet.start();
+        char discarded[4096];
+        waitUntil(
+            [&] {
+                if (terminal.read(discarded, sizeof discarded) > 0)
+                    quiet.restart();
+                return quiet.elapsed() >= QuietMs;
+            },
+            SetupTimeoutMs);
+        protocol.setDevice(&terminal);
+        readTimer.start();
+        protocol.command(Command::Scope::Run, FunctionId::Scope, Command::RunValue::Start);
+        if (!waitUntil([this] { return captures >= WarmUpCaptures; }, SetupTimeoutMs)) {
+            *failure = "the floor gets no captures";
+            return false;
+        }
+        return true;
+    }
+
+    RunFigures measure() {
+        RunFigures figures;
+        const int before = captures;
+        QElapsedTimer wall;
+        wall.start();
+        const double cpuBefore = ViewerSteps::processSeconds();
+        waitUntil([&] { return captures - before >= scenario.captures; },
+                  std::numeric_limits<int>::max());
+        figures.cpuSeconds = ViewerSteps::processSeconds() - cpuBefore;
+        figures.wallSeconds = wall.nsecsElapsed() * 1e-9;
+        figures.captures = captures - before;
+        return figures;
+    }
+
+    void stop() {
+        protocol.command(Command::Scope::Run, FunctionId::Scope, Command::RunValue::Stop);
+        readTimer.stop();
+        frameTimer.stop();
+        protocol.setDevice(nullptr);
+        terminal.close();
+        for (ColumnStrokes* view : views)
+            view->hide();
+    }
+
+private:
+    void takeCapture() {
+        BinaryTransfer* transfer = protocol.popTransfer(FunctionId::Scope);
+        if (!transfer)
+            return;
+        const unsigned char* payload = transfer->getData();
+        const int header = payload[0] + 1;
+        const int codes = (transfer->getSize() - header) / 2;
+        const int perChannel = codes / Scope::Channels;
+        const unsigned char* code = payload + header;
+        double firstSum = 0.0;
+        for (int channel = 0; channel < Scope::Channels; ++channel)
+            scopeView->traces[size_t(channel)].resize(size_t(perChannel));
+        for (int i = 0; i < perChannel; ++i) {
+            for (int channel = 0; channel < Scope::Channels; ++channel, code += 2) {
+                const double volts = (code[0] | (code[1] << 8)) * (FullScaleVolts / CodeSpan);
+                scopeView->traces[size_t(channel)][size_t(i)] = volts;
+            }
+            firstSum += scopeView->traces[0][size_t(i)];
+        }
+        if (scenario.companions)
+            analyse(scopeView->traces[0], firstSum / perChannel);
+        ++captures;
+        if (!frameTimer.isActive()) {
+            const qint64 frame = frameMilliseconds(scopeView.get());
+            const qint64 waited = sinceFrame.isValid() ? sinceFrame.elapsed() : frame;
+            frameTimer.start(int(qMax<qint64>(0, frame - waited)));
+        }
+    }
+
+    void prepareSpectrum() {
+        spectrumIn = fftw_alloc_real(Scope::SpectrumSize);
+        spectrumOut = fftw_alloc_complex(Scope::SpectrumSize / 2 + 1);
+        plan = fftw_plan_dft_r2c_1d(Scope::SpectrumSize, spectrumIn, spectrumOut, FFTW_ESTIMATE);
+        std::fill(spectrumIn, spectrumIn + Scope::SpectrumSize, 0.0);
+        window.resize(Scope::Samples);
+        for (int i = 0; i < Scope::Samples; ++i)
+            window[size_t(i)] =
+                HammingBase - HammingSwing * std::cos(TwoPi * i / (Scope::Samples - 1));
+    }
+
+    void analyse(const std::vector<double>& first, double average) {
+        for (size_t i = 0; i < first.size() && i < window.size(); ++i)
+            spectrumIn[i] = (first[i] - average) * window[i];
+        fftw_execute(plan);
+        std::vector<double>& magnitudes = spectrumView->traces[0];
+        magnitudes.resize(Scope::SpectrumSize / 2 + 1);
+        double highest = 0.0;
+        for (size_t k = 0; k < magnitudes.size(); ++k) {
+            magnitudes[k] = std::hypot(spectrumOut[k][0], spectrumOut[k][1]);
+            highest = std::max(highest, magnitudes[k]);
+        }
+        spectrumView->setRange(0.0, highest > 0.0 ? highest : 1.0);
+        recorderView->traces[0].push_back(average);
+    }
+
+    void drawFrame() {
+        sinceFrame.start();
+        for (ColumnStrokes* view : views)
+            view->update();
+    }
+
+    Scenario scenario;
+    Terminal terminal;
+    Protocol protocol{ProtocolBufferBytes};
+    QTimer readTimer;
+    QTimer frameTimer;
+    QElapsedTimer sinceFrame;
+    std::unique_ptr<ColumnStrokes> scopeView;
+    std::unique_ptr<ColumnStrokes> spectrumView;
+    std::unique_ptr<ColumnStrokes> recorderView;
+    std::vector<ColumnStrokes*> views;
+    std::vector<double> window;
+    double* spectrumIn = nullptr;
+    fftw_complex* spectrumOut = nullptr;
+    fftw_plan plan = nullptr;
+    int captures = 0;
+};
+
+bool viewerRun(Viewer& viewer, const Scenario& scenario, std::vector<RunFigures>* runs,
+               quint64* lost, std::string* failure) {
+    BoardProgram board;
+    if (!board.start(scenario.linkSpeed, failure) || !viewer.connectTo(board.path, failure) ||
+        !viewer.startCaptures(WarmUpCaptures, failure))
+        return false;
+    runs->push_back(viewer.measure());
+    viewer.stopAndDisconnect();
+    *lost += board.stop();
+    return true;
+}
+
+// The viewer sets the board up, as it did for its own run, and leaves it capturing.
+bool floorRun(Viewer& viewer, const Scenario& scenario, std::vector<RunFigures>* runs,
+              std::string* failure) {
+    BoardProgram board;
+    if (!board.start(scenario.linkSpeed, failure) || !viewer.connectTo(board.path, failure) ||
+        !viewer.startCaptures(1, failure))
+        return false;
+    viewer.disconnect();
+    Floor floor(scenario, viewer.shown());
+    if (!floor.start(board.path, failure))
+        return false;
+    runs->push_back(floor.measure());
+    floor.stop();
+    board.stop();
+    return true;
+}
+
+void BM_UserPath(benchmark::State& state, Scenario scenario) {
+    for (auto _ : state) {
+        Viewer viewer(scenario);
+        std::vector<RunFigures> viewerRuns;
+        std::vector<RunFigures> floorRuns;
+        quint64 lost = 0;
+        std::string failure;
+        // The viewer sets up the first board, so it runs first; then the order alternates.
+        for (int pair = 0; pair < scenario.pairs; ++pair) {
+            const bool viewerFirst = pair % 2 == 0;
+            const bool done = viewerFirst
+                                  ? viewerRun(viewer, scenario, &viewerRuns, &lost, &failure) &&
+                                        floorRun(viewer, scenario, &floorRuns, &failure)
+                                  : floorRun(viewer, scenario, &floorRuns, &failure) &&
+                                        viewerRun(viewer, scenario, &viewerRuns, &lost, &failure);
+            if (!done) {
+                state.SkipWithError(failure.c_str());
+                return;
+            }
+        }
+        std::vector<double> viewerUs, floorUs, viewerCore, rate, reads, shownMean, shownMax;
+        double wall = 0.0;
+        for (const RunFigures& run : viewerRuns) {
+            viewerUs.push_back(run.cpuPerCapture() * MicrosecondsPerSecond);
+            viewerCore.push_back(run.cpuSeconds / run.wallSeconds);
+            rate.push_back(run.captures / run.wallSeconds);
+            reads.push_back(double(run.reads) / run.captures);
+            shownMean.push_back(run.shownMs.empty()
+                                    ? 0.0
+                                    : std::accumulate(run.shownMs.begin(), run.shownMs.end(), 0.0) /
+                                          run.shownMs.size());
+            shownMax.push_back(run.shownMs.empty()
+                                   ? 0.0
+                                   : *std::max_element(run.shownMs.begin(), run.shownMs.end()));
+            wall += run.wallSeconds;
+        }
+        for (const RunFigures& run : floorRuns)
+            floorUs.push_back(run.cpuPerCapture() * MicrosecondsPerSecond);
+        state.SetIterationTime(wall);
+        state.counters["viewer_us"] = median(viewerUs);
+        state.counters["floor_us"] = median(floorUs);
+        state.counters["ratio"] = median(viewerUs) / median(floorUs);
+        state.counters["viewer_core"] = median(viewerCore);
+        state.counters["captures_per_s"] = median(rate);
+        state.counters["reads_per_capture"] = median(reads);
+        state.counters["shown_ms_mean"] = median(shownMean);
+        state.counters["shown_ms_max"] = median(shownMax);
+        state.counters["lost"] = double(lost);
+        state.counters["plot_width"] = viewer.shown().plot->width();
+        state.counters["plot_height"] = viewer.shown().plot->height();
+    }
+}
+
+} // namespace
+
+// The goals: the viewer within 1.3 times the floor at full speed, within 1.15 times at high
+// speed, and no capture lost.
+BENCHMARK_CAPTURE(BM_UserPath, full_speed_scope_alone, Scenario{"full", false, 300, 3})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_UserPath, high_speed_scope_spectrum_recorder, Scenario{"high", true, 3000, 3})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsEmpty("DISPLAY") ? "offscreen" : "xcb");
+    QApplication app(argc, argv);
+    QTemporaryDir settings;
+    ViewerSteps::isolateSettings(settings);
+    benchmark::AddCustomContext("platform", QGuiApplication::platformName().toStdString());
+    const QSize screen = QGuiApplication::primaryScreen()->size();
+    benchmark::AddCustomContext("screen", QStringLiteral("%1x%2 at %3 Hz")
+                                              .arg(screen.width())
+                                              .arg(screen.height())
+                                              .arg(QGuiApplication::primaryScreen()->refreshRate())
+                                              .toStdString());
+    benchmark::AddCustomContext("port batch period",
+                                std::to_string(BatchedSerialPort::BatchMilliseconds) + " ms");
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
