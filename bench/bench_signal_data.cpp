@@ -32,13 +32,12 @@ constexpr int MeasuredSamples = 4096;
 constexpr double MeasuredPeriod = 409.6 / 1.07;
 constexpr double MeasuredRate = 1e6;
 
-// A payload of one analog buffer with four interleaved channels, code(frame, channel) each.
+// A payload of one analog buffer with interleaved channels, code(frame, channel) each.
 template <typename Code>
-std::unique_ptr<BinaryTransfer> fourChannelTransfer(int samples, Code code) {
-    std::vector<unsigned char> payload{1,
-                                       static_cast<unsigned char>((CaptureChannels << 4) | 0x08)};
+std::unique_ptr<BinaryTransfer> analogTransfer(int channels, int samples, Code code) {
+    std::vector<unsigned char> payload{1, static_cast<unsigned char>((channels << 4) | 0x08)};
     for (int frame = 0; frame < samples; ++frame) {
-        for (int channel = 0; channel < CaptureChannels; ++channel) {
+        for (int channel = 0; channel < channels; ++channel) {
             const int value = code(frame, channel);
             payload.push_back(static_cast<unsigned char>(value & 0xFF));
             payload.push_back(static_cast<unsigned char>(value >> 8));
@@ -54,14 +53,14 @@ int distinctCode(int frame, int channel) {
     return (frame * 7 + channel * 1000) % 4096;
 }
 
-std::unique_ptr<BinaryTransfer> fourChannelCapture() {
-    return fourChannelTransfer(CaptureSamples, distinctCode);
+std::unique_ptr<BinaryTransfer> analogCapture(int channels) {
+    return analogTransfer(channels, CaptureSamples, distinctCode);
 }
 
 // Four channels of 4096 samples: a sine with converter noise on the first, other codes on the
 // rest, as the oscilloscope decodes and then measures them.
 std::unique_ptr<BinaryTransfer> measuredCapture() {
-    return fourChannelTransfer(MeasuredSamples, [](int frame, int channel) {
+    return analogTransfer(CaptureChannels, MeasuredSamples, [](int frame, int channel) {
         if (channel != 0) {
             return distinctCode(frame, channel);
         }
@@ -181,9 +180,11 @@ void SignalMeasurementOf4096(benchmark::State& state) {
 }
 BENCHMARK(SignalMeasurementOf4096);
 
-void DataSetInputFourChannels(benchmark::State& state, InstructionSet::Level form) {
+// Items are samples: a three-channel capture (6-byte frames) should cost what a four-channel
+// one (8-byte frames) does per sample.
+void DataSetInputChannels(benchmark::State& state, int channels, InstructionSet::Level form) {
     InstructionSet::activate(form);
-    auto transfer = fourChannelCapture();
+    auto transfer = analogCapture(channels);
     DataConverter converter(0, 4096, 0.0f, 3.3f);
     DataSet set(CaptureChannels, 1.0);
     set.setTrigger(0.5, 1.5);
@@ -191,7 +192,7 @@ void DataSetInputFourChannels(benchmark::State& state, InstructionSet::Level for
         benchmark::DoNotOptimize(set.dataInput(transfer.get(), &converter));
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(state.iterations() * CodeCount);
+    state.SetItemsProcessed(state.iterations() * channels * CaptureSamples);
 }
 
 // The floor: the same number of contiguous 16-bit codes to doubles, one multiply each.
@@ -265,7 +266,9 @@ void registerEveryForm() {
         }
         const std::string suffix = std::string("/") + InstructionSet::name(form);
         benchmark::RegisterBenchmark(("DataSetInputFourChannels" + suffix).c_str(),
-                                     DataSetInputFourChannels, form);
+                                     DataSetInputChannels, CaptureChannels, form);
+        benchmark::RegisterBenchmark(("DataSetInputThreeChannels" + suffix).c_str(),
+                                     DataSetInputChannels, CaptureChannels - 1, form);
         benchmark::RegisterBenchmark(("DataSetInputFourBy4096" + suffix).c_str(),
                                      DataSetInputFourBy4096, form);
         benchmark::RegisterBenchmark(("WaveformMeasurementOf4096" + suffix).c_str(),

@@ -33,6 +33,7 @@ constexpr UnitPrefix UnitPrefixes[] = {
 constexpr const char* NoPrefix = "";
 
 constexpr int CodeBytes = 2;
+constexpr int ThreeCodeFrame = 3 * CodeBytes;
 
 inline unsigned int littleEndianCode(const unsigned char* bytes) {
     return bytes[0] + 256u * bytes[1];
@@ -83,6 +84,19 @@ template <typename Word, typename Scale> struct ConvertWords {
     }
 };
 
+// Codes at the start of 6-byte frames (three channels): each code is read as one 16-bit word,
+// a load of every third word, which the vector forms gather with shuffles.
+template <typename Scale> struct ConvertThirdWords {
+    VECTOR_KERNEL void run(double* out, const unsigned char* data, int count, Scale scale,
+                           double offset) {
+        for (int i = 0; i < count; ++i) {
+            std::uint16_t word;
+            std::memcpy(&word, data + static_cast<size_t>(i) * ThreeCodeFrame, sizeof word);
+            out[i] = static_cast<double>(scale.volts(static_cast<int>(word))) + offset;
+        }
+    }
+};
+
 template <typename Scale> struct ConvertStrided {
     VECTOR_KERNEL void run(double* out, const unsigned char* data, int count, int stride,
                            Scale scale, double offset) {
@@ -115,6 +129,8 @@ void convertCodes(double* out, const unsigned char* data, int count, int stride,
         convertWords<std::uint32_t>(out, data, wholeFrames, scale, offset);
     } else if (littleEndianHost && stride == sizeof(std::uint64_t)) {
         convertWords<std::uint64_t>(out, data, wholeFrames, scale, offset);
+    } else if (littleEndianHost && stride == ThreeCodeFrame) {
+        runVectorised<ConvertThirdWords<Scale>>(out, data, wholeFrames, scale, offset);
     } else {
         runVectorised<ConvertStrided<Scale>>(out, data, wholeFrames, stride, scale, offset);
     }
