@@ -82,6 +82,8 @@ constexpr int QuietMs = 100;
 // The floor reads its terminal on this timer, the least a program that batches its reads does.
 constexpr int FloorReadMs = 2;
 constexpr int ProtocolBufferBytes = 1024;
+// A run that takes longer than this per capture has stalled.
+constexpr int StalledMsPerCapture = 100;
 constexpr double MicrosecondsPerSecond = 1e6;
 constexpr double MillisecondsPerSecond = 1e3;
 constexpr double FullScaleVolts = 3.3;
@@ -101,6 +103,7 @@ struct Scenario {
 
 // One run's figures.
 struct RunFigures {
+    bool complete = false;
     double cpuSeconds = 0.0;
     double wallSeconds = 0.0;
     int captures = 0;
@@ -232,8 +235,8 @@ public:
         QElapsedTimer wall;
         wall.start();
         const double cpuBefore = ViewerSteps::processSeconds();
-        waitUntil([&] { return captures - before >= scenario.captures; },
-                  std::numeric_limits<int>::max());
+        figures.complete = waitUntil([&] { return captures - before >= scenario.captures; },
+                                     scenario.captures * StalledMsPerCapture);
         figures.cpuSeconds = ViewerSteps::processSeconds() - cpuBefore;
         figures.wallSeconds = wall.nsecsElapsed() * 1e-9;
         measuring = false;
@@ -421,14 +424,19 @@ public:
         protocol.command(Command::Scope::Run, FunctionId::Scope, Command::RunValue::Stop);
         QElapsedTimer quiet;
         quiet.start();
-        char discarded[4096];
-        waitUntil(
-            [&] {
-                if (terminal.read(discarded, sizeof discarded) > 0)
-                    quiet.restart();
-                return quiet.elapsed() >= QuietMs;
-            },
-            SetupTimeoutMs);
+        QTimer drain;
+        drain.setInterval(FloorReadMs);
+        QObject::connect(&drain, &QTimer::timeout, [&] {
+            char discarded[4096];
+            while (terminal.read(discarded, sizeof discarded) > 0)
+                quiet.restart();
+        });
+        drain.start();
+        if (!waitUntil([&] { return quiet.elapsed() >= QuietMs; }, SetupTimeoutMs)) {
+            *failure = "the board does not stop";
+            return false;
+        }
+        drain.stop();
         protocol.setDevice(&terminal);
         readTimer.start();
         protocol.command(Command::Scope::Run, FunctionId::Scope, Command::RunValue::Start);
@@ -445,8 +453,8 @@ public:
         QElapsedTimer wall;
         wall.start();
         const double cpuBefore = ViewerSteps::processSeconds();
-        waitUntil([&] { return captures - before >= scenario.captures; },
-                  std::numeric_limits<int>::max());
+        figures.complete = waitUntil([&] { return captures - before >= scenario.captures; },
+                                     scenario.captures * StalledMsPerCapture);
         figures.cpuSeconds = ViewerSteps::processSeconds() - cpuBefore;
         figures.wallSeconds = wall.nsecsElapsed() * 1e-9;
         figures.captures = captures - before;
@@ -551,7 +559,9 @@ bool viewerRun(Viewer& viewer, const Scenario& scenario, std::vector<RunFigures>
     runs->push_back(viewer.measure());
     viewer.stopAndDisconnect();
     *lost += board.stop();
-    return true;
+    if (!runs->back().complete)
+        *failure = "the viewer's captures stalled";
+    return runs->back().complete;
 }
 
 // The viewer sets the board up, as it did for its own run, and leaves it capturing.
@@ -568,7 +578,9 @@ bool floorRun(Viewer& viewer, const Scenario& scenario, std::vector<RunFigures>*
     runs->push_back(floor.measure());
     floor.stop();
     board.stop();
-    return true;
+    if (!runs->back().complete)
+        *failure = "the floor's captures stalled";
+    return runs->back().complete;
 }
 
 void BM_UserPath(benchmark::State& state, Scenario scenario) {
