@@ -1,5 +1,6 @@
 // One oscilloscope capture shown by the scope window (decode, graphs, zoom, trigger lines,
-// replot, statistics) against a bare QCustomPlot replotting the same four traces.
+// statistics, and the drawing at the next frame) against a bare QCustomPlot replotting the same
+// four traces.
 
 #include "DataConverter.h"
 #include "ExtendedPlot.h"
@@ -23,6 +24,7 @@ constexpr int Samples = 8191;
 constexpr int PlotWidth = 800;
 constexpr int PlotHeight = 600;
 constexpr double Pi = 3.14159265358979323846;
+constexpr int FramesMeasured = 200;
 
 // Hands the parser one prepared frame; writes (the window's commands) are accepted and dropped.
 class CaptureSource : public QIODevice {
@@ -89,10 +91,16 @@ void BM_ScopeDisplayCapture(benchmark::State& state) {
         state.SkipWithError("the capture was not plotted");
         return;
     }
+    // The window draws a capture at the screen's next frame: each one is waited for, so that
+    // the drawing is measured with the rest. The wait itself is idle; the CPU time counts.
+    int frames = 0;
+    QObject::connect(fixture.plot, &QCustomPlot::afterReplot, [&frames] { ++frames; });
     for (auto _ : state) {
         emit fixture.protocol.binaryReceived();
+        const int before = frames;
+        while (frames == before)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
-    state.SetItemsProcessed(state.iterations() * Channels * Samples);
 }
 
 void BM_BareReplot(benchmark::State& state) {
@@ -115,7 +123,8 @@ void BM_BareReplot(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_ScopeDisplayCapture)->Unit(benchmark::kMillisecond);
+// A fixed count: every iteration lasts a frame of the screen in wall time.
+BENCHMARK(BM_ScopeDisplayCapture)->Iterations(FramesMeasured)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareReplot)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {

@@ -234,21 +234,17 @@ void SpectrumComputeHamming(benchmark::State& state, InstructionSet::Level form)
     }
 }
 
-// The floor: the same in-place forward plan executed on the same data, restored (untimed)
-// before every run because the transform overwrites it.
+// The floor: the plan that the spectrum executes, FFTW's real-input transform of the same
+// length, on the same samples less their offset.
 void FftwPlanAlone(benchmark::State& state) {
     const std::vector<double> values = spectrumInput();
-    fftw_complex* input = fftw_alloc_complex(SpectrumSize);
-    fftw_complex* buffer = fftw_alloc_complex(SpectrumSize);
+    double* input = fftw_alloc_real(SpectrumSize);
+    fftw_complex* buffer = fftw_alloc_complex(SpectrumSize / 2 + 1);
+    fftw_plan plan = fftw_plan_dft_r2c_1d(SpectrumSize, input, buffer, FFTW_ESTIMATE);
     for (int i = 0; i < SpectrumSize; ++i) {
-        input[i][0] = values[static_cast<size_t>(i)] - 1.65;
-        input[i][1] = 0.0;
+        input[i] = values[static_cast<size_t>(i)] - 1.65;
     }
-    fftw_plan plan = fftw_plan_dft_1d(SpectrumSize, buffer, buffer, FFTW_FORWARD, FFTW_ESTIMATE);
     for (auto _ : state) {
-        state.PauseTiming();
-        std::memcpy(buffer, input, sizeof(fftw_complex) * SpectrumSize);
-        state.ResumeTiming();
         fftw_execute(plan);
         benchmark::ClobberMemory();
     }
