@@ -6,7 +6,8 @@
 // context line "platform" says which.
 //
 // In the same invocation, interleaved with the viewer's runs, a floor does the same work with
-// nothing else: the same board with the same settings, its terminal read on a 2 ms timer, the
+// nothing else: the same board with the same settings, its terminal read straight from the
+// system with the least batching that keeps up (a pause of 1 ms after each small read), the
 // bytes parsed by the same protocol, the codes converted to volts, each channel drawn with plain
 // QPainter as one stroke per pixel column from its lowest to its highest point into a widget of
 // the scope plot's size, at the viewer's frame rate; with the companions also the first
@@ -48,6 +49,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <benchmark/benchmark.h>
@@ -79,8 +81,11 @@ constexpr int WarmUpCaptures = 20;
 // A board whose host stopped reading goes on sending its last capture; the floor waits for the
 // line to stay this long quiet before it starts afresh.
 constexpr int QuietMs = 100;
-// The floor reads its terminal on this timer, the least a program that batches its reads does.
-constexpr int FloorReadMs = 2;
+// The floor pauses this long after a read that brought little, so that small pieces gather.
+constexpr int FloorPauseMs = 1;
+constexpr qint64 FloorLargeRead = 2048;
+// The stopped board's last bytes are drained on this timer.
+constexpr int DrainMs = 2;
 constexpr int ProtocolBufferBytes = 1024;
 // A run that takes longer than this per capture has stalled.
 constexpr int StalledMsPerCapture = 100;
@@ -278,48 +283,49 @@ public:
     ~Terminal() override { close(); }
 
     bool openPath(const QString& path) {
-        descriptor = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-        if (descriptor < 0)
+        handle = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        if (handle < 0)
             return false;
         termios settings{};
-        tcgetattr(descriptor, &settings);
+        tcgetattr(handle, &settings);
         cfmakeraw(&settings);
         cfsetspeed(&settings, B115200);
-        tcsetattr(descriptor, TCSANOW, &settings);
+        tcsetattr(handle, TCSANOW, &settings);
         return QIODevice::open(QIODevice::ReadWrite | QIODevice::Unbuffered);
     }
 
     void close() override {
-        if (descriptor >= 0)
-            ::close(descriptor);
-        descriptor = -1;
+        if (handle >= 0)
+            ::close(handle);
+        handle = -1;
         QIODevice::close();
     }
 
+    int descriptor() const { return handle; }
     bool isSequential() const override { return true; }
     qint64 bytesAvailable() const override {
         int waiting = 0;
-        if (descriptor < 0 || ::ioctl(descriptor, FIONREAD, &waiting) < 0)
+        if (handle < 0 || ::ioctl(handle, FIONREAD, &waiting) < 0)
             waiting = 0;
         return waiting + QIODevice::bytesAvailable();
     }
 
 protected:
     qint64 readData(char* data, qint64 maxSize) override {
-        const ssize_t count = ::read(descriptor, data, size_t(maxSize));
+        const ssize_t count = ::read(handle, data, size_t(maxSize));
         if (count < 0)
             return errno == EAGAIN ? 0 : -1;
         return count;
     }
     qint64 writeData(const char* data, qint64 maxSize) override {
-        const ssize_t count = ::write(descriptor, data, size_t(maxSize));
+        const ssize_t count = ::write(handle, data, size_t(maxSize));
         if (count < 0)
             return errno == EAGAIN ? 0 : -1;
         return count;
     }
 
 private:
-    int descriptor = -1;
+    int handle = -1;
 };
 
 // Traces drawn as one vertical stroke per pixel column, from the column's lowest to its highest
@@ -400,9 +406,9 @@ public:
         frameTimer.setSingleShot(true);
         frameTimer.setTimerType(Qt::PreciseTimer);
         connect(&frameTimer, &QTimer::timeout, this, &Floor::drawFrame);
-        readTimer.setTimerType(Qt::PreciseTimer);
-        readTimer.setInterval(FloorReadMs);
-        connect(&readTimer, &QTimer::timeout, &protocol, &Protocol::processData);
+        pause.setSingleShot(true);
+        pause.setTimerType(Qt::PreciseTimer);
+        pause.setInterval(FloorPauseMs);
         connect(&protocol, &Protocol::binaryReceived, this, &Floor::takeCapture);
     }
 
@@ -425,7 +431,7 @@ public:
         QElapsedTimer quiet;
         quiet.start();
         QTimer drain;
-        drain.setInterval(FloorReadMs);
+        drain.setInterval(DrainMs);
         QObject::connect(&drain, &QTimer::timeout, [&] {
             char discarded[4096];
             while (terminal.read(discarded, sizeof discarded) > 0)
@@ -438,7 +444,7 @@ public:
         }
         drain.stop();
         protocol.setDevice(&terminal);
-        readTimer.start();
+        startReading();
         protocol.command(Command::Scope::Run, FunctionId::Scope, Command::RunValue::Start);
         if (!waitUntil([this] { return captures >= WarmUpCaptures; }, SetupTimeoutMs)) {
             *failure = "the floor gets no captures";
@@ -463,7 +469,8 @@ public:
 
     void stop() {
         protocol.command(Command::Scope::Run, FunctionId::Scope, Command::RunValue::Stop);
-        readTimer.stop();
+        reader.reset();
+        pause.stop();
         frameTimer.stop();
         protocol.setDevice(nullptr);
         terminal.close();
@@ -472,6 +479,22 @@ public:
     }
 
 private:
+    void startReading() {
+        reader = std::make_unique<QSocketNotifier>(terminal.descriptor(), QSocketNotifier::Read);
+        connect(reader.get(), &QSocketNotifier::activated, this, &Floor::read);
+        connect(&pause, &QTimer::timeout, reader.get(), [this] { reader->setEnabled(true); });
+    }
+
+    void read() {
+        reader->setEnabled(false);
+        const bool large = terminal.bytesAvailable() >= FloorLargeRead;
+        protocol.processData();
+        if (large)
+            reader->setEnabled(true);
+        else
+            pause.start();
+    }
+
     void takeCapture() {
         BinaryTransfer* transfer = protocol.popTransfer(FunctionId::Scope);
         if (!transfer)
@@ -536,7 +559,8 @@ private:
     Scenario scenario;
     Terminal terminal;
     Protocol protocol{ProtocolBufferBytes};
-    QTimer readTimer;
+    std::unique_ptr<QSocketNotifier> reader;
+    QTimer pause;
     QTimer frameTimer;
     QElapsedTimer sinceFrame;
     std::unique_ptr<ColumnStrokes> scopeView;

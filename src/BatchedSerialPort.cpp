@@ -63,12 +63,15 @@ qint64 BatchedSerialPort::writeData(const char* data, qint64 maxSize) {
     return count;
 }
 
-// The first bytes after a quiet spell are announced at once; then a batch gathers.
+// The first bytes after a quiet spell are announced at once; then a batch gathers, unless
+// these bytes were a batch already.
 void BatchedSerialPort::portReadyRead() {
     if (gathering)
         return;
+    const bool large = port->bytesAvailable() >= LargeBatchBytes;
     announce();
-    startGathering();
+    if (!large)
+        startGathering();
 }
 
 void BatchedSerialPort::startGathering() {
@@ -84,7 +87,7 @@ void BatchedSerialPort::endBatch() {
     if (!noticed)
         return;
     // The port's read takes everything that gathered in one call and comes back through
-    // portReadyRead, which announces it and starts the next batch.
+    // portReadyRead, which announces it and decides on the next batch.
     if (systemHoldsBytes() && port->waitForReadyRead(0))
         return;
     announce();

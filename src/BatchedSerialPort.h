@@ -11,9 +11,11 @@ class QSerialPort;
 // An open serial port whose received bytes are announced in batches. A full-speed USB board
 // hands the system a few dozen bytes at a time, and a port that wakes and announces each piece
 // spends most of its time in the kernel. This one announces the first bytes after a quiet spell
-// at once, then at most once per batch period while bytes keep coming: every byte in order,
-// none later than one period after it arrived. A board that goes away is reported at once, by
-// the port's own errorOccurred.
+// at once, then at most once per batch period while bytes keep coming in small pieces: every
+// byte in order, none later than one period after it arrived. A read that already brings a
+// large batch means the system holds bytes back until they are read (a terminal keeps only a
+// few kilobytes), so the next is announced at once and a fast board is not slowed down. A board
+// that goes away is reported at once, by the port's own errorOccurred.
 class BatchedSerialPort : public QIODevice {
     Q_OBJECT
 public:
@@ -31,6 +33,8 @@ public:
 
     // The longest that a received byte waits before it is announced.
     static constexpr int BatchMilliseconds = 1;
+    // An announcement of at least this many bytes is followed by the next without a batch.
+    static constexpr qint64 LargeBatchBytes = 2048;
 
 protected:
     qint64 readData(char* data, qint64 maxSize) override;

@@ -33,7 +33,11 @@ struct Reader {
     explicit Reader(QIODevice* port) : device(port) {
         QObject::connect(device, &QIODevice::readyRead, [this] {
             ++announcements;
-            received += device->readAll();
+            if (lastBatchBytes < BatchedSerialPort::LargeBatchBytes)
+                ++announcementsAfterSmallBatches;
+            const QByteArray batch = device->readAll();
+            lastBatchBytes = batch.size();
+            received += batch;
             if (afterRead)
                 afterRead();
         });
@@ -41,6 +45,10 @@ struct Reader {
     QIODevice* device;
     QByteArray received;
     int announcements = 0;
+    // A small batch is followed by the next no sooner than a batch period later; the first
+    // announcement counts as one of these.
+    int announcementsAfterSmallBatches = 0;
+    qint64 lastBatchBytes = 0;
     std::function<void()> afterRead;
 };
 
@@ -112,9 +120,10 @@ void SerialPortSourceTest::streamArrivesWholeInOrderAndInBatches() {
 
     // One announcement may start each batch period, and one more the stream.
     const qint64 most = elapsedMs / BatchedSerialPort::BatchMilliseconds + 2;
-    QVERIFY2(
-        reader.announcements <= most,
-        qPrintable(QString("%1 announcements in %2 ms").arg(reader.announcements).arg(elapsedMs)));
+    QVERIFY2(reader.announcementsAfterSmallBatches <= most,
+             qPrintable(QString("%1 announcements after small batches in %2 ms")
+                            .arg(reader.announcementsAfterSmallBatches)
+                            .arg(elapsedMs)));
 }
 
 // Each piece is written as soon as the last one was read, so it comes while a batch gathers and
