@@ -163,6 +163,8 @@ private slots:
     void denseTracesDrawnWithoutAntialiasing();
     void frameShowsWhatAFullDrawingShows_data();
     void frameShowsWhatAFullDrawingShows();
+    void paintedPictureIsWhatThePlotDraws_data();
+    void paintedPictureIsWhatThePlotDraws();
 };
 
 void ExtendedPlotTest::contextMenuEntries() {
@@ -694,6 +696,67 @@ void ExtendedPlotTest::frameShowsWhatAFullDrawingShows() {
     const QImage complete = plot.grab().toImage();
     QCOMPARE(framed.size(), complete.size());
     QVERIFY(framed == complete);
+}
+
+void ExtendedPlotTest::paintedPictureIsWhatThePlotDraws_data() {
+    QTest::addColumn<QString>("above");
+    QTest::addColumn<bool>("newView");
+
+    QTest::newRow("axes only") << "" << false;
+    QTest::newRow("axes only, new view") << "" << true;
+    QTest::newRow("a cursor across the traces") << "cursor" << false;
+    QTest::newRow("a label over the data") << "label" << false;
+    QTest::newRow("a line on the overlay") << "overlay" << false;
+    QTest::newRow("a line on the overlay, new view") << "overlay" << true;
+}
+
+// The painted picture is put together from the layers' drawings; it must be the very picture
+// that the plot draws of itself in one go (as for a saved image), with whatever lies above the
+// traces shown wherever it is. Dense traces and text are drawn differently for a saved image, so
+// a line on the traces' layer stands in for the traces, and the axes have no tick labels.
+void ExtendedPlotTest::paintedPictureIsWhatThePlotDraws() {
+    QFETCH(QString, above);
+    QFETCH(bool, newView);
+    ExtendedPlot plot;
+    plot.resize(400, 300);
+    plot.xAxis->setTickLabels(false);
+    plot.yAxis->setTickLabels(false);
+    plot.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&plot));
+    plot.lazyZoomX(0.0, 64.0);
+    plot.lazyZoomY(0.0, 4.0);
+    auto* trace = new QCPItemLine(&plot);
+    trace->start->setCoords(0.0, 0.5);
+    trace->end->setCoords(64.0, 3.0);
+    if (above == "cursor") {
+        plot.addXCursor();
+        QTest::mouseClick(&plot, Qt::LeftButton, Qt::NoModifier, plot.rect().center());
+    } else if (above == "label") {
+        auto* label = new QCPItemText(&plot);
+        label->setLayer(QStringLiteral("legend"));
+        label->position->setCoords(32.0, 2.0);
+        label->setText(QStringLiteral("over the traces"));
+    } else if (above == "overlay") {
+        auto* line = new QCPItemLine(&plot);
+        line->setLayer(QStringLiteral("overlay"));
+        line->start->setCoords(0.0, 4.0);
+        line->end->setCoords(64.0, 0.0);
+    }
+    QSignalSpy drawn(&plot, &QCustomPlot::afterReplot);
+    plot.replot();
+    // A frame that moves what lies on the traces' layer, or shows a new view as well.
+    trace->end->setCoords(64.0, 3.5);
+    if (newView)
+        plot.lazyZoomY(0.0, 5.0);
+    drawn.clear();
+    plot.replotAtNextFrame();
+    QTRY_VERIFY_WITH_TIMEOUT(drawn.size() > 0, 10000);
+
+    const QImage painted = plot.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage drawnAtOnce =
+        plot.toPixmap(plot.width(), plot.height()).toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(painted.size(), drawnAtOnce.size());
+    QVERIFY(painted == drawnAtOnce);
 }
 
 QTEST_MAIN(ExtendedPlotTest)

@@ -46,6 +46,10 @@ const QString LabelLayer = QStringLiteral("legend");
 // QCustomPlot's own layers: plottables and items go to the main one.
 const QString TracesLayer = QStringLiteral("main");
 const QString OverlayLayer = QStringLiteral("overlay");
+// The layers below the traces, the traces, the layers above them.
+constexpr int TracesBufferedApart = 3;
+// Pixels beyond an axis's ticks that its drawing may touch (rounding, the line's end caps).
+constexpr int AxisEdgeMargin = 2;
 
 constexpr double MarkerSize = 5.0;
 constexpr double NoMarkerSize = 6.0;
@@ -410,6 +414,10 @@ ExtendedPlot::ExtendedPlot(QWidget* parent)
     frameTimer->setTimerType(Qt::PreciseTimer);
     connect(frameTimer, &QTimer::timeout, this, &ExtendedPlot::drawFrame);
     connect(this, &QCustomPlot::afterReplot, this, &ExtendedPlot::noteDrawnView);
+    connect(this, &QCustomPlot::afterReplot, this, [this] {
+        if (!drawingTracesOnly)
+            composer.forgetBase();
+    });
     connect(this, &QCustomPlot::beforeReplot, this, &ExtendedPlot::frameStarted);
     connect(this, &QCustomPlot::beforeReplot, this, &ExtendedPlot::antialiasSparseTracesOnly);
 }
@@ -976,7 +984,58 @@ void ExtendedPlot::drawFrame() {
         replot();
         return;
     }
+    drawingTracesOnly = true;
     emit beforeReplot();
     layer(TracesLayer)->replot();
     emit afterReplot();
+    drawingTracesOnly = false;
+}
+
+// Three drawings as the traces are buffered apart (below, traces, above), over a plain
+// background: anything else is painted by QCustomPlot itself.
+bool ExtendedPlot::composable() {
+    return mPaintBuffers.size() == TracesBufferedApart &&
+           mBackgroundBrush.style() == Qt::SolidPattern && mBackgroundBrush.isOpaque() &&
+           mBackgroundPixmap.isNull() && !hasInvalidatedPaintBuffers();
+}
+
+// Above the traces lie the axes, whose lines and ticks reach into the data area no further than
+// their ticks; anything else shown there (cursors, their labels) may lie anywhere.
+QRegion ExtendedPlot::areaAboveTraces() const {
+    const QRegion whole(mViewport);
+    const int tracesLayer = layer(TracesLayer)->index();
+    int reach = 0;
+    for (int index = tracesLayer + 1; index < layerCount(); ++index) {
+        const auto children = layer(index)->children();
+        for (QCPLayerable* child : children) {
+            if (!child->realVisibility())
+                continue;
+            const auto* axis = qobject_cast<const QCPAxis*>(child);
+            if (!axis)
+                return whole;
+            reach = qMax(reach, qMax(axis->tickLengthIn(), axis->subTickLengthIn()) +
+                                    qCeil(axis->basePen().widthF()) + AxisEdgeMargin);
+        }
+    }
+    QRegion area = whole;
+    const auto rects = axisRects();
+    for (const QCPAxisRect* rect : rects)
+        area -= QRegion(rect->rect().adjusted(reach, reach, -reach, -reach));
+    return area;
+}
+
+void ExtendedPlot::paintEvent(QPaintEvent* event) {
+    if (!composable()) {
+        QCustomPlot::paintEvent(event);
+        return;
+    }
+    QCPPainter painter(this);
+    if (!painter.isActive())
+        return;
+    const auto drawBase = [this](QCPPainter* base) {
+        base->fillRect(mViewport, mBackgroundBrush);
+        mPaintBuffers.at(0)->draw(base);
+    };
+    composer.paint(&painter, mViewport, mBufferDevicePixelRatio, drawBase, *mPaintBuffers.at(1),
+                   *mPaintBuffers.at(2), areaAboveTraces());
 }

@@ -1,6 +1,8 @@
 #ifndef EXTENDEDPLOT_H
 #define EXTENDEDPLOT_H
 
+#include "FrameComposer.h"
+
 #include <QElapsedTimer>
 #include <QList>
 #include <QPoint>
@@ -135,6 +137,9 @@ protected slots:
     void selectZoomMove(QMouseEvent* event);
     void selectZoomStop(QMouseEvent* event);
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     void buildContextMenu();
     void applyPointStyle(QCPGraph* graph, bool show);
@@ -159,6 +164,8 @@ private:
     void noteDrawnView();
     bool viewAsDrawn();
     void drawFrame();
+    bool composable();
+    QRegion areaAboveTraces() const;
 
     MouseState mouseState = Idle;
     QList<Cursor*> cursors;
@@ -195,6 +202,8 @@ private:
     QCPRange drawnY;
     QString drawnXLabel;
     QString drawnYLabel;
+    FrameComposer composer;
+    bool drawingTracesOnly = false;
 };
 
 #endif // EXTENDEDPLOT_H
