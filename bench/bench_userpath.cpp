@@ -104,7 +104,11 @@ struct Scenario {
     bool companions;
     int captures;
     int pairs;
+    // Every other instrument window open and running beside the scope.
+    bool everyInstrument;
 };
+
+const char* const OtherInstruments[] = {"PWM output", "PWM input", "Volt meter", "Pulse counter"};
 
 // One run's figures.
 struct RunFigures {
@@ -211,6 +215,8 @@ public:
             return true;
         if (!ViewerSteps::setUpScope(window, scenario.companions, &scope, failure))
             return false;
+        if (scenario.everyInstrument && !startOtherInstruments(failure))
+            return false;
         QObject::connect(scope.window, &ScopeWidget::yieldAverageVoltage, [this] {
             ++captures;
             lastCapture.start();
@@ -265,6 +271,20 @@ private:
     static bool fail(std::string* failure, const char* reason) {
         *failure = reason;
         return false;
+    }
+
+    bool startOtherInstruments(std::string* failure) {
+        for (const char* caption : OtherInstruments) {
+            press(childWithText<QPushButton>(&window, caption));
+            auto* instrument = ViewerSteps::windowTitled<QWidget>(caption);
+            if (!instrument)
+                return fail(failure, "an instrument window is missing");
+            press(childWithText<QPushButton>(instrument, "Start"));
+        }
+        // The voltmeter's recorder as well: every instrument window that runs.
+        auto* voltmeter = ViewerSteps::windowTitled<QWidget>("Volt meter");
+        press(childWithText<QPushButton>(voltmeter, "Show recording"));
+        return true;
     }
 
     Scenario scenario;
@@ -664,11 +684,18 @@ void BM_UserPath(benchmark::State& state, Scenario scenario) {
 
 // The goals: the viewer within 1.3 times the floor at full speed, within 1.15 times at high
 // speed, and no capture lost.
-BENCHMARK_CAPTURE(BM_UserPath, full_speed_scope_alone, Scenario{"full", false, 300, 3})
+BENCHMARK_CAPTURE(BM_UserPath, full_speed_scope_alone, Scenario{"full", false, 300, 3, false})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_UserPath, high_speed_scope_spectrum_recorder, Scenario{"high", true, 3000, 3})
+BENCHMARK_CAPTURE(BM_UserPath, high_speed_scope_spectrum_recorder,
+                  Scenario{"high", true, 3000, 3, false})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+// The floor does the scope's share only: the ratio here says what the other windows cost, and
+// the goal is that no capture is lost.
+BENCHMARK_CAPTURE(BM_UserPath, high_speed_every_instrument, Scenario{"high", true, 3000, 3, true})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
