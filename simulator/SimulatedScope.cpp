@@ -30,14 +30,13 @@ constexpr quint32 DefaultDivisor = BoardHardware::TimerClockHertz / 1000;
 // trigger position are taken, and then sends what it sees.
 constexpr double AutoTriggerTimeout = 0.1;
 
-// Aliased signals may cross the level between samples without the samples showing it; this
-// many candidate crossings are checked before the search resumes at the next call.
-constexpr int MaximumCandidates = 64;
 // Around a crossing of the signal the samples, noise and all, are searched this far either way
 // for the step across the level that the converter really saw.
 constexpr qint64 NoiseWindow = 8;
-// A random signal has no crossing table; its samples are walked, this many per call at most.
-constexpr qint64 RandomScanLimit = 65536;
+// Aliased signals may cross the level between samples without the samples showing it, and a
+// random signal has no crossing table to point at places to look: either way samples are
+// searched, this many per call at most, before the search resumes at the next call.
+constexpr qint64 ScanLimit = 65536;
 
 constexpr int CaptureHeaderBytes = 2;
 constexpr int AnalogSampleBytes = Payload::Capture::AnalogSampleWidth;
@@ -255,12 +254,13 @@ SimulatedScope::Search SimulatedScope::searchSignal(const BoardSignal& signal, C
     table.update(signal, thresholdVolts(), int(edges));
     double after = sampleTime(from - 1);
     qint64 searched = from - 1;
-    for (int i = 0; i < MaximumCandidates; ++i) {
+    qint64 budget = ScanLimit;
+    while (budget > 0) {
         const double crossing = table.nextAfter(after);
         if (!std::isfinite(crossing))
             return {false, 0, end};
         const qint64 candidate = firstSampleFrom(crossing);
-        const qint64 first = qMax(from, candidate - NoiseWindow);
+        const qint64 first = qMax(searched + 1, candidate - NoiseWindow);
         if (first > end)
             return {false, 0, end};
         const qint64 windowEnd = candidate + NoiseWindow;
@@ -269,8 +269,12 @@ SimulatedScope::Search SimulatedScope::searchSignal(const BoardSignal& signal, C
         const Search search = scanSamples(input, first, qMin(windowEnd, bounds.to));
         if (search.found)
             return search;
+        budget -= search.searchedThrough - first + 1;
         searched = search.searchedThrough;
-        after = crossing;
+        // A signal far faster than the sampling crosses the level many times per sample; the
+        // crossings up to this candidate's sample have their samples searched already, and
+        // searching them again would let the search fall behind the samples taken.
+        after = qMax(crossing, sampleTime(candidate));
     }
     return {false, 0, searched};
 }
@@ -282,7 +286,7 @@ bool SimulatedScope::mustWait(qint64 windowEnd, const Bounds& bounds) {
 }
 
 SimulatedScope::Search SimulatedScope::scanSamples(int input, qint64 from, qint64 to) const {
-    const qint64 last = qMin(to, from + RandomScanLimit - 1);
+    const qint64 last = qMin(to, from + ScanLimit - 1);
     for (qint64 sample = from; sample <= last; ++sample) {
         if (triggersAt(input, sample))
             return {true, sample, sample};

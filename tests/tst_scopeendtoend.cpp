@@ -7,12 +7,14 @@
 #include "ButtonHit.h"
 #include "ExtendedPlot.h"
 #include "FrequencyControl.h"
+#include "GeneratorWidget.h"
 #include "PortSelection.h"
 #include "ProtocolCodes.h"
 #include "RunLight.h"
 #include "ScopeWidget.h"
 #include "SliderControl.h"
 #include "TestStep.h"
+#include "VoltmeterWidget.h"
 #include "WidgetFinder.h"
 #include "WireFrames.h"
 
@@ -54,6 +56,18 @@ constexpr int RequestedSamples = 1400;
 // Neither is a whole division of the board's clock, so each shows the board's answer.
 constexpr int ResyncRate = 11000;
 
+// The generator far faster than the sampling, for as long as a user lets it run, then slow. The
+// board's search for a trigger event must keep up with its samples whatever the signal does;
+// the faster the sampling, the surer a search that falls behind shows.
+constexpr int WatchRate = 100000;
+constexpr int FastHertz = 2000000;
+constexpr int SlowHertz = 100;
+constexpr double FastRunSeconds = 2.5;
+// Readings of the voltmeter's most samples, 2.56 s each.
+constexpr int LongReadingSamples = 256;
+// A capture of the slow sine spans most of the range; one of the aliased fast signal hardly any.
+constexpr double SlowSineSpanVolts = 2.0;
+
 double sineBase() {
     return OffsetSetting * FullScale / SettingScale;
 }
@@ -92,11 +106,13 @@ private slots:
     void init();
     void cleanup();
     void capturesFollowTheGeneratorAndTheSettings();
+    void aFastGeneratorLeavesTheTriggerOnTime();
 
 private:
     void connectAndOpenScope();
     void driveGenerator();
     void setSampleRate(int requested);
+    void letTheBoardRun(double seconds);
     QLabel* labelStartingWith(const QString& prefix) const;
     QString lightText() const;
 
@@ -215,6 +231,48 @@ void TestScopeEndToEnd::capturesFollowTheGeneratorAndTheSettings() {
     QTRY_COMPARE_WITH_TIMEOUT(lightText(), QStringLiteral("Stopped"), BoardTimeoutMs);
     QVERIFY(!averages.wait(SecondCaptureMs));
     QCOMPARE(averages.size(), 1);
+}
+
+// Each of the voltmeter's readings tells how long the board took it: the board has run for as
+// long as they add up to. Long readings keep the line as quiet as it is without them.
+void TestScopeEndToEnd::letTheBoardRun(double seconds) {
+    STEP(press(button(window.get(), "Volt meter")));
+    auto* voltmeter = topLevel<VoltmeterWidget>();
+    QVERIFY(voltmeter != nullptr);
+    typeValue(voltmeter->findChild<SliderControl*>("samplesControl"),
+              QString::number(LongReadingSamples));
+    double ran = 0.0;
+    const QMetaObject::Connection counting = connect(voltmeter, &VoltmeterWidget::yieldVoltage,
+                                                     [&ran](float, float took) { ran += took; });
+    STEP(press(button(voltmeter, "Start")));
+    QTRY_VERIFY_WITH_TIMEOUT(ran >= seconds, int(seconds * 1000) + BoardTimeoutMs);
+    disconnect(counting);
+    STEP(press(button(voltmeter, "Stop")));
+}
+
+void TestScopeEndToEnd::aFastGeneratorLeavesTheTriggerOnTime() {
+    STEP(connectAndOpenScope());
+    auto* rate = scope->findChild<FrequencyControl*>("sampleRateControl");
+    typeValue(rate, QString::number(WatchRate));
+    QTRY_COMPARE_WITH_TIMEOUT(rate->getValue(), float(WatchRate), BoardTimeoutMs);
+    QSignalSpy averages(scope, &ScopeWidget::yieldAverageVoltage);
+    STEP(press(button(scope, "Start")));
+    QVERIFY(averages.wait(BoardTimeoutMs));
+
+    STEP(press(button(window.get(), "Generator")));
+    auto* generator = topLevel<GeneratorWidget>();
+    QVERIFY(generator != nullptr);
+    auto* frequency = generator->findChild<FrequencyControl*>("frequencyControl");
+    typeValue(frequency, QString::number(FastHertz));
+    STEP(letTheBoardRun(FastRunSeconds));
+
+    averages.clear();
+    typeValue(frequency, QString::number(SlowHertz));
+    QVERIFY(averages.wait(BoardTimeoutMs));
+    QCOMPARE(lightText(), QStringLiteral("Running"));
+    const double span = labelVolts(labelStartingWith("Max:")->text()) -
+                        labelVolts(labelStartingWith("Min:")->text());
+    QVERIFY2(span > SlowSineSpanVolts, qPrintable(QString::number(span)));
 }
 
 QTEST_MAIN(TestScopeEndToEnd)

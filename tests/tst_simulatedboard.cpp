@@ -239,6 +239,8 @@ private slots:
     void placesTheTriggerEvent_data();
     void placesTheTriggerEvent();
     void normalModeWaitsForATriggerEvent();
+    void aFastSignalLeavesTheTriggerOnTime_data();
+    void aFastSignalLeavesTheTriggerOnTime();
     void autoModeSendsWhenAnEventMeetsTheDeadline();
     void aStepOfAnOutputIsATriggerEvent_data();
     void aStepOfAnOutputIsATriggerEvent();
@@ -569,6 +571,44 @@ void TestSimulatedBoard::normalModeWaitsForATriggerEvent() {
     bench.transfers.clear();
     bench.run(1000, 1000);
     QVERIFY(bench.transfersFor(1).size() >= 5);
+}
+
+// A signal far faster than the sampling crosses the level many times between two samples,
+// which show no edge of it. Once the signal slows down, the next capture triggers at its first
+// edge, however long the fast signal ran.
+void TestSimulatedBoard::aFastSignalLeavesTheTriggerOnTime_data() {
+    QTest::addColumn<quint32>("fastIncrement");
+
+    QTest::newRow("highest frequency") << 0xFFFFFFFFu;
+    QTest::newRow("900 kHz") << 3865470566u;
+    QTest::newRow("500 kHz") << 2147483648u;
+    QTest::newRow("100 kHz") << 429496730u;
+}
+
+void TestSimulatedBoard::aFastSignalLeavesTheTriggerOnTime() {
+    QFETCH(quint32, fastIncrement);
+    constexpr quint32 HundredHertz = 429497;
+    // At 10 kSa/s half of the 1000 samples lie after the trigger, 50 ms; the slow signal rises
+    // within its 10 ms period.
+    constexpr qint64 LatestCaptureMicroseconds = 70000;
+
+    BoardBench bench;
+    bench.connectBoard();
+    bench.command('R', 5, fastIncrement);
+    bench.command('S', 5, 1);
+    bench.configureScope(0x400A, 1000, 0x1, 0, 500, 1.5, 1, false);
+    bench.command('S', 1, 1);
+    bench.run(2500);
+
+    bench.transfers.clear();
+    bench.command('R', 5, HundredHertz);
+    const qint64 changed = bench.clock.microseconds();
+    bench.run(200);
+    const QVector<Transfer> captures = bench.transfersFor(1);
+    QVERIFY(!captures.isEmpty());
+    QVERIFY2(captures.first().microseconds - changed <= LatestCaptureMicroseconds,
+             qPrintable(QString("first capture %1 us after the change")
+                            .arg(captures.first().microseconds - changed)));
 }
 
 void TestSimulatedBoard::autoModeSendsWhenAnEventMeetsTheDeadline() {
