@@ -35,6 +35,8 @@ private slots:
     void cleanup();
 
     void rowsShareOneTimeBase();
+    void stepsAddUpToTheirDecimalTime_data();
+    void stepsAddUpToTheirDecimalTime();
     void ignoresSlotsOutsideFixedChannels_data();
     void ignoresSlotsOutsideFixedChannels();
     void offsetsShiftDrawingOnly();
@@ -100,6 +102,30 @@ void TestMultiRecordWidget::rowsShareOneTimeBase() {
     COMPARE_EXACT(plot->xAxis->range().upper, 6.0);
     COMPARE_EXACT(plot->yAxis->range().lower, 1.0 - 0.1);
     COMPARE_EXACT(plot->yAxis->range().upper, 4.0 + 0.1);
+}
+
+// The voltmeter's step is its samples times 10 ms, in single precision; thousands of them add
+// up to the time they stand for, as shown on the axis and written to files.
+void TestMultiRecordWidget::stepsAddUpToTheirDecimalTime_data() {
+    QTest::addColumn<float>("step");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<double>("lastTime");
+
+    QTest::newRow("one sample a reading") << 0.01f << 7481 << 74.8;
+    QTest::newRow("ten samples a reading") << 0.1f << 4 << 0.3;
+    QTest::newRow("most samples a reading") << 2.56f << 11 << 25.6;
+}
+
+void TestMultiRecordWidget::stepsAddUpToTheirDecimalTime() {
+    QFETCH(float, step);
+    QFETCH(int, rows);
+    QFETCH(double, lastTime);
+    STEP(makeRecorder(FourChannels));
+
+    for (int row = 0; row < rows; ++row)
+        recordRow({1.0f}, step);
+
+    COMPARE_EXACT(keysOf(plot->graph(0)).last(), lastTime);
 }
 
 void TestMultiRecordWidget::ignoresSlotsOutsideFixedChannels_data() {

@@ -27,8 +27,8 @@ std::unique_ptr<QWidget> recorderWithTwoRows(const QString& kind) {
         auto recorder =
             std::make_unique<RecordWidget>("Average voltage - oscilloscope", "Voltage", true, 5.0);
         WidgetFinder::press(recorder.get(), "Start");
-        recorder->record(1.65f);
-        recorder->record(0.5f);
+        recorder->record(1.65f, 1.0f);
+        recorder->record(0.5f, 1.0f);
         return recorder;
     }
     auto recorder =

@@ -34,6 +34,8 @@ private slots:
     void keepsAtMostTwoThousandPoints_data();
     void keepsAtMostTwoThousandPoints();
     void timeAxisFollowsNewestPoint();
+    void capturesAreTimedByTheClock();
+    void stepsAddUpToTheirDecimalTime();
     void valueAxisFollowsExtremes();
     void recordsOnlyWhileStarted();
     void computeNoise_data();
@@ -60,9 +62,10 @@ void TestRecordWidget::cleanup() {
     recorder.reset();
 }
 
+// One second apart, as a caller that knows its time step records them.
 void TestRecordWidget::recordAll(const QVector<float>& values) {
     for (float value : values) {
-        recorder->record(value);
+        recorder->record(value, 1.0f);
     }
 }
 
@@ -82,7 +85,7 @@ void TestRecordWidget::keepsAtMostTwoThousandPoints() {
     QFETCH(double, oldestTime);
 
     for (int i = 0; i < recorded; ++i) {
-        recorder->record(float(i % 7));
+        recorder->record(float(i % 7), 1.0f);
     }
 
     const QVector<double> keys = keysOf(plot->graph(0));
@@ -97,11 +100,44 @@ void TestRecordWidget::timeAxisFollowsNewestPoint() {
     COMPARE_EXACT(plot->xAxis->range().lower, 0.0);
     COMPARE_EXACT(plot->xAxis->range().upper, Window);
 
-    recorder->record(1.0f);
+    recorder->record(1.0f, 1.0f);
 
     COMPARE_EXACT(plot->xAxis->range().lower, 1.0);
     COMPARE_EXACT(plot->xAxis->range().upper, 6.0);
     QVERIFY(plot->graph(0)->scatterStyle().shape() == QCPScatterStyle::ssDisc);
+}
+
+// Captures come as fast or as slowly as the board sends them: each point lies the real time
+// after the first one, no more than the time from before the first call to after the point's,
+// no less than the time from after the first call to before the point's.
+void TestRecordWidget::capturesAreTimedByTheClock() {
+    QElapsedTimer beforeFirst;
+    beforeFirst.start();
+    recorder->record(1.0f);
+    QElapsedTimer afterFirst;
+    afterFirst.start();
+    recorder->record(2.0f);
+    const double secondAtMost = beforeFirst.nsecsElapsed() * 1e-9;
+    const double thirdAtLeast = afterFirst.nsecsElapsed() * 1e-9;
+    recorder->record(3.0f);
+
+    const QVector<double> keys = keysOf(plot->graph(0));
+    QCOMPARE(keys.size(), 3);
+    COMPARE_EXACT(keys[0], 0.0);
+    QVERIFY2(keys[1] <= secondAtMost, qPrintable(QString::number(keys[1])));
+    QVERIFY2(keys[2] >= thirdAtLeast && keys[2] >= keys[1], qPrintable(QString::number(keys[2])));
+
+    // After "Clear" the next capture is the first again.
+    QVERIFY(press(recorder.get(), "Clear"));
+    recorder->record(4.0f);
+    COMPARE_EXACT(keysOf(plot->graph(0)).first(), 0.0);
+}
+
+void TestRecordWidget::stepsAddUpToTheirDecimalTime() {
+    for (int i = 0; i < 7481; ++i)
+        recorder->record(1.0f, 0.01f);
+
+    COMPARE_EXACT(keysOf(plot->graph(0)).last(), 74.8);
 }
 
 void TestRecordWidget::valueAxisFollowsExtremes() {

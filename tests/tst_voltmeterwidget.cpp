@@ -297,11 +297,12 @@ void TestVoltmeterWidget::reading() {
         QCOMPARE(yields.at(0).at(1).toFloat(), seconds);
     }
 
+    // Each reading lasts a whole number of the board's 10 ms samples; the times are the
+    // decimal sums of those, without the drift of adding rounded binary steps.
+    const int hundredths = qRound(seconds * 100.0f);
     QVector<double> times;
-    double time = 0.0;
     for (int row = 0; row < Sources; ++row) {
-        times.append(time);
-        time += double(seconds);
+        times.append(double(row * hundredths) / 100.0);
     }
     for (int channel = 0; channel < RecordedChannels; ++channel) {
         QCPGraph* graph = bench.recorderGraph(channel);

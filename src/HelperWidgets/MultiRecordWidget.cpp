@@ -13,7 +13,6 @@
 namespace {
 
 constexpr int MaskBits = 32;
-constexpr double MillisecondsToSeconds = 0.001;
 
 } // namespace
 
@@ -53,25 +52,24 @@ void MultiRecordWidget::recordPrepare() {
     if (!isRecording()) {
         return;
     }
-    if (time < 0.0) {
-        timer.start();
-        time = 0.0;
-        return;
+    if (clock.hasStarted()) {
+        clock.measure();
+    } else {
+        clock.start();
     }
-    time += double(timer.restart()) * MillisecondsToSeconds;
+    time = clock.seconds();
 }
 
 void MultiRecordWidget::recordPrepare(float timeStep) {
     if (!isRecording()) {
         return;
     }
-    if (time < 0.0) {
-        timer.start();
-        time = 0.0;
-        return;
+    if (clock.hasStarted()) {
+        clock.step(timeStep);
+    } else {
+        clock.start();
     }
-    timer.restart();
-    time += double(timeStep);
+    time = clock.seconds();
 }
 
 void MultiRecordWidget::record(float value, int slot) {
@@ -159,7 +157,8 @@ void MultiRecordWidget::clearRecord() {
     replotIfShown();
     minValue = InitialMinValue;
     maxValue = InitialMaxValue;
-    time = -1.0;
+    clock.reset();
+    time = NoRow;
     haveRange = false;
 }
 

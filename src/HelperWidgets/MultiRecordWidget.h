@@ -1,9 +1,9 @@
 #ifndef MULTIRECORDWIDGET_H
 #define MULTIRECORDWIDGET_H
 
+#include "RecordClock.h"
 #include "Recorder.h"
 
-#include <QElapsedTimer>
 #include <QHash>
 #include <QString>
 
@@ -48,8 +48,10 @@ private:
 
     QHash<int, MultiRecordWidgetChannel*> channels;
     unsigned channelCount;
-    QElapsedTimer timer;
-    double time = -1.0;
+    RecordClock clock;
+    // The time of the current row, negative while there is none.
+    static constexpr double NoRow = -1.0;
+    double time = NoRow;
     double minValue = InitialMinValue;
     double maxValue = InitialMaxValue;
     bool haveRange = false;

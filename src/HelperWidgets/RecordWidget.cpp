@@ -6,8 +6,6 @@
 
 namespace {
 
-// A time below this is the first point after construction or a clear.
-constexpr double FirstPointTime = 0.0001;
 // "Clear" shows this much of the time axis, whatever the window.
 constexpr double ClearedTimeSpan = 100.0;
 
@@ -21,15 +19,33 @@ RecordWidget::RecordWidget(QString title, QString yLabel, bool closeOnlyHides, d
     buildPanel();
 }
 
+// Captures come whenever the board sends them: the time between two points is measured.
 void RecordWidget::record(float value) {
-    record(value, 1.0f);
+    if (!isRecording()) {
+        return;
+    }
+    if (clock.hasStarted()) {
+        clock.measure();
+    } else {
+        clock.start();
+    }
+    addPoint(value);
 }
 
 void RecordWidget::record(float value, float timeStep) {
     if (!isRecording()) {
         return;
     }
-    if (time < FirstPointTime) {
+    if (!clock.hasStarted()) {
+        clock.start();
+    }
+    addPoint(value);
+    clock.step(timeStep);
+}
+
+void RecordWidget::addPoint(float value) {
+    const double time = clock.seconds();
+    if (series.size() == 0) {
         minValue = value;
         maxValue = value;
     } else {
@@ -43,7 +59,6 @@ void RecordWidget::record(float value, float timeStep) {
     }
     plot->lazyZoomY(minValue - ValueMargin, maxValue + ValueMargin);
     replotIfShown();
-    time += timeStep;
 }
 
 void RecordWidget::clearRecord() {
@@ -52,7 +67,7 @@ void RecordWidget::clearRecord() {
     plot->graph(0)->data()->clear();
     plot->removeAllCursors();
     replotIfShown();
-    time = 0.0;
+    clock.reset();
     minValue = InitialMinValue;
     maxValue = InitialMaxValue;
 }

@@ -1,6 +1,7 @@
 #ifndef RECORDWIDGET_H
 #define RECORDWIDGET_H
 
+#include "RecordClock.h"
 #include "RecordSeries.h"
 #include "Recorder.h"
 
@@ -14,7 +15,9 @@ public:
     RecordWidget(QString title, QString yLabel, bool hideOnClose, double window);
 
 public slots:
+    // At the real time since the previous point.
     void record(float value);
+    // At the time the previous steps add up to; this one's step follows the point.
     void record(float value, float timeStep);
 
 private slots:
@@ -23,10 +26,11 @@ private slots:
 
 private:
     QVector<RecordTable::Column> recordedColumns() const override;
+    void addPoint(float value);
 
     const QString valueName;
     RecordSeries series;
-    double time = 0.0;
+    RecordClock clock;
     double minValue = InitialMinValue;
     double maxValue = InitialMaxValue;
 };
