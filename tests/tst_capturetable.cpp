@@ -48,6 +48,7 @@ private slots:
     void cleanup();
 
     void twoAnalogChannels();
+    void settingsChangedAfterTheCaptureLeaveItsTable();
     void analogAndDigital();
     void wideDigitalSamplesPairedWithTheTimeAxis();
     void streamsNotMatchingTheSelectionNumberedInOrder();
@@ -79,6 +80,27 @@ void TestCaptureTable::twoAnalogChannels() {
                         "1.591,0.161133,0.825000\r\n"
                         "2.591,0.241699,2.475000\r\n"
                         "3.591,0.322266,3.300000\r\n"));
+}
+
+// The controls move on while the capture is shown: the next capture will be taken with the new
+// settings, this one keeps its own, channels and all.
+void TestCaptureTable::settingsChangedAfterTheCaptureLeaveItsTable() {
+    DataSet set(4, 1.0);
+    set.setChannelMask(0b0101);
+    set.setTriggerChannel(2);
+    feed(set,
+         capture(QByteArray(1, descriptor(2, 2, Analog)), analogFrames({{100, 200}, {0, 4096}})),
+         0.5, 1.5, 1.0);
+    const QByteArray before = tableOf(set);
+
+    set.setChannelMask(0b0011);
+    set.setTriggerChannel(1);
+    set.setTrigger(0.9, 2.5);
+    set.setSamplingFrequency(10.0);
+
+    QCOMPARE(tableOf(set), before);
+    QVERIFY2(before.contains("trigger channel CH3;") && before.contains("time_ms,CH1_V,CH3_V"),
+             before.constData());
 }
 
 // An analog buffer and a digital one; at 2 kHz the times resolve a thousandth of a sample.

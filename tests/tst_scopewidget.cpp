@@ -255,6 +255,7 @@ private slots:
     void waveformMeasurements_data();
     void waveformMeasurements();
     void storeAllChannels();
+    void storeAllChannelsDescribesTheCapture();
     void storeAllChannelsFailureIsReported();
     void keyboardShortcuts_data();
     void keyboardShortcuts();
@@ -837,6 +838,44 @@ void TestScopeWidget::storeAllChannels() {
                         "1.545,3.300000,1.650000\r\n"
                         "2.545,0.000000,1.650000\r\n"
                         "3.545,3.300000,1.650000\r\n"));
+}
+
+// Channels 1 and 3 captured, then channels 1 and 2 chosen with the trigger on 2 and other
+// settings before saving: the file describes the capture on screen, not the next one.
+void TestScopeWidget::storeAllChannelsDescribesTheCapture() {
+    ScopeBench bench;
+    auto* channels = bench.scope->findChild<ChannelControl*>();
+    clickButton(childWithText<QCheckBox>(channels, "Channel 3"));
+    bench.capture(analogCapture({{0, 4096}, constantCodes(2048, 2)}));
+    clickButton(childWithText<QCheckBox>(channels, "Channel 3"));
+    clickButton(childWithText<QCheckBox>(channels, "Channel 2"));
+    clickButton(channels->findChildren<QRadioButton*>().at(1));
+    QCOMPARE(channels->getTriggerChannel(), 1);
+    for (const auto& [name, text] :
+         {std::pair<QString, QString>{"triggerSlider", "2.5"}, {"positionSlider", "80"}}) {
+        QLineEdit* field = bench.slider(name)->findChild<QLineEdit*>();
+        field->setText(text);
+        QTest::keyClick(field, Qt::Key_Return);
+    }
+    QLineEdit* rate = bench.sampleRate()->findChild<QLineEdit*>();
+    rate->setText("5000");
+    QTest::keyClick(rate, Qt::Key_Return);
+    QCOMPARE(bench.slider("triggerSlider")->getValue(), 2.5f);
+    QCOMPARE(bench.slider("positionSlider")->getValue(), 80.0f);
+    QCOMPARE(bench.sampleRate()->getValue(), 5000.0f);
+    QTemporaryDir directory;
+    const QString path = directory.filePath("capture.csv");
+    const OpenWatcher dialog = answerFileDialog(path);
+
+    chooseFromPlotMenu(bench.plot(), "Store all channels…");
+
+    QTRY_VERIFY_WITH_TIMEOUT(dialog.acted(), 10000);
+    QCOMPARE(contentOf(path),
+             QByteArray("# sample rate 1000 Hz; trigger level 1.500 V; trigger channel CH1; "
+                        "trigger position 15.0 %\r\n"
+                        "time_ms,CH1_V,CH3_V\r\n"
+                        "0.545,0.000000,1.650000\r\n"
+                        "1.545,3.300000,1.650000\r\n"));
 }
 
 void TestScopeWidget::storeAllChannelsFailureIsReported() {

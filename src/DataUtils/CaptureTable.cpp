@@ -38,7 +38,7 @@ int timeDecimals(double samplesPerMillisecond) {
 // numbered in order instead.
 QVector<int> channelNumbers(DataSet* set) {
     QVector<int> numbers;
-    const quint32 mask = set->getChannelMask();
+    const quint32 mask = set->captureSettings().channelMask;
     for (int bit = 0; bit < MaskBits; ++bit) {
         if (mask & (quint32(1) << bit)) {
             numbers.append(bit + 1);
@@ -53,13 +53,13 @@ QVector<int> channelNumbers(DataSet* set) {
     return numbers;
 }
 
-QString settingsComment(DataSet* set) {
+QString settingsComment(const CaptureSettings& settings) {
     return QStringLiteral("sample rate %1 Hz; trigger level %2 V; trigger channel CH%3; "
                           "trigger position %4 %")
-        .arg(QString::number(set->getSamplingFrequency() * KilohertzToHertz, 'f', RateDecimals),
-             QString::number(set->getTriggerLevel(), 'f', LevelDecimals),
-             QString::number(set->getTriggerChannel() + 1),
-             QString::number(set->getTriggerPosition() * FractionToPercent, 'f', PositionDecimals));
+        .arg(QString::number(settings.samplingFrequency * KilohertzToHertz, 'f', RateDecimals),
+             QString::number(settings.triggerLevel, 'f', LevelDecimals),
+             QString::number(settings.triggerChannel + 1),
+             QString::number(settings.triggerPosition * FractionToPercent, 'f', PositionDecimals));
 }
 
 void writeHeader(DataSet* set, CsvWriter& csv) {
@@ -94,10 +94,10 @@ void writeSample(DataStream* stream, int row, CsvWriter& csv) {
 namespace CaptureTable {
 
 void write(DataSet* set, CsvWriter& csv) {
-    csv.comment(settingsComment(set));
+    csv.comment(settingsComment(set->captureSettings()));
     writeHeader(set, csv);
     const QVector<double>& times = *set->getXAxis();
-    const int decimals = timeDecimals(set->getSamplingFrequency());
+    const int decimals = timeDecimals(set->captureSettings().samplingFrequency);
     for (int row = 0; row < times.size(); ++row) {
         csv.field(times[row], decimals);
         for (int i = 0; i < set->length(); ++i) {

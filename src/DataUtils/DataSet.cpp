@@ -69,7 +69,10 @@ void BufferDescription::init(char descriptor) {
 }
 
 DataSet::DataSet(int channels, double frequency)
-    : samplingFrequency(frequency), channelMask(maskOfChannels(channels)) {
+    : samplingFrequency(frequency),
+      channelMask(maskOfChannels(channels)), captured{samplingFrequency, triggerLevel,
+                                                      triggerPosition, channelMask,
+                                                      triggerChannel} {
     static const bool scriptTypesRegistered = registerScriptTypes();
     Q_UNUSED(scriptTypesRegistered)
     // The set belongs to its window; a script engine that wraps it must never collect it.
@@ -88,6 +91,7 @@ double DataSet::dataInput(BinaryTransfer* transfer, DataConverter* converter) {
     prepareStreams(streamTotal());
     const double stackHeight = decodeBuffers(payload + buffers.size() + 1, converter);
     updateXAxis(framesOfXAxis());
+    captured = {samplingFrequency, triggerLevel, triggerPosition, channelMask, triggerChannel};
     return stackHeight;
 }
 
@@ -355,4 +359,8 @@ quint32 DataSet::getChannelMask() const {
 
 int DataSet::getTriggerChannel() const {
     return triggerChannel;
+}
+
+const CaptureSettings& DataSet::captureSettings() const {
+    return captured;
 }

@@ -26,6 +26,15 @@ struct BufferDescription {
     int bufferBytes = 0;
 };
 
+// The settings a capture was taken with, as the set knew them when it decoded the capture.
+struct CaptureSettings {
+    double samplingFrequency;
+    double triggerLevel;
+    double triggerPosition;
+    quint32 channelMask;
+    int triggerChannel;
+};
+
 // The last oscilloscope capture: one stream per switched-on channel, the common x axis, the
 // sub-sample trigger correction and the display offsets that stack the traces. Streams, their
 // vectors and the x axis are reused from capture to capture.
@@ -67,6 +76,10 @@ public:
     Q_INVOKABLE QVector<double>* getXAxis();
     quint32 getChannelMask() const;
     int getTriggerChannel() const;
+    // What the last decoded capture was taken with; the setters above only prepare the next
+    // one, so that a change of the controls does not relabel a capture already shown. Before
+    // the first capture, the settings the set was made with.
+    const CaptureSettings& captureSettings() const;
 
     static constexpr double OffsetSpacing = 4.0;
     static constexpr double RejectedStackHeight = 3.0;
@@ -101,6 +114,7 @@ private:
     bool accepted = false;
     quint32 channelMask;
     int triggerChannel = 0;
+    CaptureSettings captured;
 };
 
 Q_DECLARE_METATYPE(QVector<double>*)
