@@ -15,6 +15,7 @@
 #include "ScopeWidget.h"
 #include "ShortcutKeys.h"
 #include "SliderControl.h"
+#include "TestStep.h"
 #include "ValueControlThrottle.h"
 #include "WidgetFinder.h"
 #include "WireFrames.h"
@@ -256,6 +257,8 @@ private slots:
     void waveformMeasurements();
     void storeAllChannels();
     void storeAllChannelsDescribesTheCapture();
+    void yCursorsReadTheChannelsOwnVolts_data();
+    void yCursorsReadTheChannelsOwnVolts();
     void storeAllChannelsFailureIsReported();
     void keyboardShortcuts_data();
     void keyboardShortcuts();
@@ -876,6 +879,56 @@ void TestScopeWidget::storeAllChannelsDescribesTheCapture() {
                         "time_ms,CH1_V,CH3_V\r\n"
                         "0.545,0.000000,1.650000\r\n"
                         "1.545,3.300000,1.650000\r\n"));
+}
+
+void TestScopeWidget::yCursorsReadTheChannelsOwnVolts_data() {
+    QTest::addColumn<QStringList>("switchedOn");
+    QTest::addColumn<double>("position");
+    QTest::addColumn<QString>("stacked");
+    QTest::addColumn<QString>("overlaid");
+
+    const QStringList twoChannels{"Channel 2"};
+    QTest::newRow("high level of channel 2") << twoChannels << 7.289 << "CH2: 3.289 V"
+                                             << "7.289 V";
+    QTest::newRow("in the band of channel 1") << twoChannels << 3.3 << "CH1: 3.300 V"
+                                              << "3.300 V";
+    QTest::newRow("below every band") << twoChannels << -0.5 << "CH1: -0.500 V"
+                                      << "-0.500 V";
+    QTest::newRow("above every band") << twoChannels << 9.0 << "CH2: 5.000 V"
+                                      << "9.000 V";
+    QTest::newRow("channels 1 and 3") << QStringList{"Channel 3"} << 5.0 << "CH3: 1.000 V"
+                                      << "5.000 V";
+    QTest::newRow("one channel") << QStringList{} << 1.65 << "CH1: 1.650 V"
+                                 << "1.650 V";
+}
+
+// The traces are stacked 4 V apart: a Y cursor names the channel whose band it lies in and
+// reads its volts; with the channels overlaid it reads the plot's volts.
+void TestScopeWidget::yCursorsReadTheChannelsOwnVolts() {
+    QFETCH(QStringList, switchedOn);
+    QFETCH(double, position);
+    ScopeBench bench;
+    auto* channels = bench.scope->findChild<ChannelControl*>();
+    for (const QString& channel : switchedOn)
+        clickButton(childWithText<QCheckBox>(channels, channel));
+    QVector<QVector<int>> codes(switchedOn.size() + 1, {0, 4096});
+    bench.capture(analogCapture(codes));
+
+    ExtendedPlot* plot = bench.plot();
+    STEP(chooseFromPlotMenu(plot, "Add Y cursor"));
+    QList<ExtendedPlot::Cursor*> cursors;
+    for (int i = 0; i < plot->itemCount(); ++i) {
+        if (auto* cursor = dynamic_cast<ExtendedPlot::Cursor*>(plot->item(i)))
+            cursors.append(cursor);
+    }
+    QCOMPARE(cursors.size(), 1);
+    cursors[0]->move(position, plot);
+    QTEST(cursors[0]->label->text(), "stacked");
+
+    bench.offsetAction()->trigger();
+    QTEST(cursors[0]->label->text(), "overlaid");
+    bench.offsetAction()->trigger();
+    QTEST(cursors[0]->label->text(), "stacked");
 }
 
 void TestScopeWidget::storeAllChannelsFailureIsReported() {

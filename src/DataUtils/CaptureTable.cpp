@@ -22,7 +22,6 @@ constexpr double FractionToPercent = 100.0;
 // correction survives.
 constexpr double StepsPerSample = 1000.0;
 constexpr int MaximumTimeDecimals = 12;
-constexpr int MaskBits = 32;
 
 // Decimals of a time in ms that resolve a thousandth of the interval 1 / samplesPerMillisecond.
 int timeDecimals(double samplesPerMillisecond) {
@@ -31,26 +30,6 @@ int timeDecimals(double samplesPerMillisecond) {
     }
     const double decimals = std::ceil(std::log10(samplesPerMillisecond * StepsPerSample));
     return int(qBound(0.0, decimals, double(MaximumTimeDecimals)));
-}
-
-// The channel number (from 1) of every stream: the switched-on channels in ascending order. When
-// the streams do not match the selection (a new one still on its way to the board), they are
-// numbered in order instead.
-QVector<int> channelNumbers(DataSet* set) {
-    QVector<int> numbers;
-    const quint32 mask = set->captureSettings().channelMask;
-    for (int bit = 0; bit < MaskBits; ++bit) {
-        if (mask & (quint32(1) << bit)) {
-            numbers.append(bit + 1);
-        }
-    }
-    if (numbers.size() != set->length()) {
-        numbers.clear();
-        for (int i = 0; i < set->length(); ++i) {
-            numbers.append(i + 1);
-        }
-    }
-    return numbers;
 }
 
 QString settingsComment(const CaptureSettings& settings) {
@@ -63,11 +42,10 @@ QString settingsComment(const CaptureSettings& settings) {
 }
 
 void writeHeader(DataSet* set, CsvWriter& csv) {
-    const QVector<int> numbers = channelNumbers(set);
     csv.field(QStringLiteral("time_ms"));
     for (int i = 0; i < set->length(); ++i) {
         const bool analog = set->getData(i)->getType() == DataStream::Double;
-        csv.field(QStringLiteral("CH%1_%2").arg(numbers[i]).arg(analog ? "V" : "bits"));
+        csv.field(QStringLiteral("CH%1_%2").arg(set->channelNumber(i)).arg(analog ? "V" : "bits"));
     }
     csv.endRecord();
 }

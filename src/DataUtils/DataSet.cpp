@@ -364,3 +364,16 @@ int DataSet::getTriggerChannel() const {
 const CaptureSettings& DataSet::captureSettings() const {
     return captured;
 }
+
+int DataSet::channelNumber(int streamIndex) const {
+    if (qPopulationCount(captured.channelMask) != streams.size()) {
+        return streamIndex + 1;
+    }
+    int seen = 0;
+    for (int bit = 0; bit < MaskBits; ++bit) {
+        if ((captured.channelMask & (quint32(1) << bit)) && seen++ == streamIndex) {
+            return bit + 1;
+        }
+    }
+    return streamIndex + 1;
+}

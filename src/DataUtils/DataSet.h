@@ -80,6 +80,10 @@ public:
     // one, so that a change of the controls does not relabel a capture already shown. Before
     // the first capture, the settings the set was made with.
     const CaptureSettings& captureSettings() const;
+    // The channel number (from 1) of a stream: the channels switched on for the capture, in
+    // ascending order. When the streams do not match them (a new selection still on its way to
+    // the board), the streams are numbered in order instead.
+    int channelNumber(int streamIndex) const;
 
     static constexpr double OffsetSpacing = 4.0;
     static constexpr double RejectedStackHeight = 3.0;

@@ -319,7 +319,7 @@ void ExtendedPlot::Cursor::move(double newValue, ExtendedPlot* plot) {
         start->setCoords(-CursorReach, value);
         end->setCoords(CursorReach, value);
         label->position->setCoords(0, value);
-        label->setText(yText(plot->yCursorFormat, value));
+        label->setText(plot->yCursorText(value));
     }
     if (spaceAsSecond)
         spaceAsSecond->update(plot);
@@ -562,6 +562,7 @@ QMenu* ExtendedPlot::getContextMenu() {
 }
 
 void ExtendedPlot::setDataSet(DataSet* dataSet) {
+    takeChannelBands(dataSet);
     const int streamCount = dataSet->length();
     int needed = 0;
     for (int i = 0; i < streamCount; ++i)
@@ -598,6 +599,40 @@ void ExtendedPlot::setDataSet(DataSet* dataSet) {
             line->setLineStyle(QCPGraph::lsStepCenter);
             line->setPen(QPen(Qt::black));
         }
+    }
+}
+
+QString ExtendedPlot::yCursorText(double y) const {
+    if (channelBands.isEmpty())
+        return yText(yCursorFormat, y);
+    // Below the lowest band is still the lowest channel, above the highest the highest.
+    const ChannelBand* band = &channelBands.first();
+    for (const ChannelBand& candidate : channelBands) {
+        if (candidate.offset <= y)
+            band = &candidate;
+    }
+    return tr("CH%1: %2").arg(band->channel).arg(yText(yCursorFormat, y - band->offset));
+}
+
+// Stacked channels each have their band; a capture or a change of the stacking that moves the
+// bands rewrites the Y cursors' labels. A steady stream of captures keeps its bands: they are
+// compared in place and rebuilt only when they change.
+void ExtendedPlot::takeChannelBands(DataSet* dataSet) {
+    const int count = dataSet->getOffsetCalculation() == DataSet::Stacked ? dataSet->length() : 0;
+    const auto bandOf = [dataSet](int i) {
+        return ChannelBand{dataSet->getData(i)->getOffset(), dataSet->channelNumber(i)};
+    };
+    bool same = channelBands.size() == count;
+    for (int i = 0; same && i < count; ++i)
+        same = channelBands[i] == bandOf(i);
+    if (same)
+        return;
+    channelBands.clear();
+    for (int i = 0; i < count; ++i)
+        channelBands.append(bandOf(i));
+    for (Cursor* cursor : qAsConst(cursors)) {
+        if (cursor->type == Cursor::Y)
+            cursor->move(cursor->value, this);
     }
 }
 

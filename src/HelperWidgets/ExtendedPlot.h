@@ -92,6 +92,8 @@ public:
     // Gives a graph that the owner adds the markers that "Show points" asks for at the moment.
     void applyPointStyle(QCPGraph* graph);
     // One graph per analog stream and eight per digital stream; graphs are reused. No replot.
+    // With the channels stacked, a Y cursor reads the volts of the channel in whose band it
+    // lies, without the channel's offset, and names the channel.
     void setDataSet(DataSet* dataSet);
     QMenu* getContextMenu();
     // Adds an entry to the plot's own additions to its menu, which follow every other entry
@@ -147,6 +149,8 @@ private:
     void pickCursorsAt(const QPoint& position);
     void finishSelection(const QPoint& releasePosition);
     void addCursor(Cursor::Type type, Cursor*& pending);
+    QString yCursorText(double y) const;
+    void takeChannelBands(DataSet* dataSet);
     void placeExtraEntries();
     bool writeFirstGraph(const QString& fileName, QString* error);
     bool saveImageAs(const QString& fileName, int type, QString* error);
@@ -166,6 +170,17 @@ private:
     void drawFrame();
     bool composable();
     QRegion areaAboveTraces() const;
+
+    // Where a stacked channel's traces begin: its own volts are the plot's less the offset.
+    struct ChannelBand {
+        double offset;
+        int channel;
+        bool operator==(const ChannelBand& other) const {
+            return offset == other.offset && channel == other.channel;
+        }
+    };
+    // From the lowest band up; empty when the channels are drawn on their own volts.
+    QVector<ChannelBand> channelBands;
 
     MouseState mouseState = Idle;
     QList<Cursor*> cursors;
