@@ -30,6 +30,7 @@
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -120,6 +121,7 @@ Application::Application()
 
     protocol = std::make_unique<Protocol>(ReadBufferSize);
     takePortSource(std::make_unique<SerialPortSource>());
+    typedPortSource = portSources.back().get();
     takePortSource(std::make_unique<SimulatedBoardSource>());
 
     centralArea = new QWidget;
@@ -133,6 +135,9 @@ Application::Application()
     setCentralWidget(centralArea);
 
     portList = new QListWidget;
+    portPathField = new QLineEdit;
+    portPathField->setObjectName("portPathField");
+    portPathField->setPlaceholderText(tr("Other port, e.g. /dev/rfcomm0"));
     refreshButton = new QPushButton("Refresh");
     connectButton = new QPushButton("Connect");
     disconnectButton = new QPushButton("Disconnect");
@@ -140,6 +145,7 @@ Application::Application()
     nextConfigurationButton = new QPushButton("Next configuration");
     rightLayout->addWidget(new QLabel("COM port:"));
     rightLayout->addWidget(portList);
+    rightLayout->addWidget(portPathField);
     rightLayout->addWidget(refreshButton);
     rightLayout->addWidget(connectButton);
     rightLayout->addWidget(disconnectButton);
@@ -153,6 +159,13 @@ Application::Application()
 
     connect(refreshButton, &QPushButton::pressed, this, &Application::refreshPorts);
     connect(connectButton, &QPushButton::pressed, this, &Application::connectPort);
+    connect(portPathField, &QLineEdit::returnPressed, this, &Application::connectPort);
+    // One choice at a time: a typed port or a listed one.
+    connect(portPathField, &QLineEdit::textEdited, portList, &QListWidget::clearSelection);
+    connect(portList, &QListWidget::itemSelectionChanged, this, [this] {
+        if (!portList->selectedItems().isEmpty())
+            portPathField->clear();
+    });
     connect(disconnectButton, &QPushButton::pressed, this, &Application::disconnectPort);
     new ButtonShortcut(ButtonShortcut::Connect, connectButton, this);
     new ButtonShortcut(ButtonShortcut::Disconnect, disconnectButton, this);
@@ -248,7 +261,11 @@ void Application::quit() {
     QCoreApplication::quit();
 }
 
+// The entry chosen before stays chosen if it is still listed.
 void Application::refreshPorts() {
+    const QList<QListWidgetItem*> selected = portList->selectedItems();
+    const QString chosenName = selected.isEmpty() ? QString() : selected.first()->text();
+    const int chosenSource = selected.isEmpty() ? -1 : selected.first()->data(SourceRole).toInt();
     portList->clear();
     for (size_t index = 0; index < portSources.size(); ++index) {
         for (const QString& name : portSources[index]->portNames()) {
@@ -256,21 +273,50 @@ void Application::refreshPorts() {
             entry->setData(SourceRole, static_cast<int>(index));
         }
     }
+    if (chosenSource >= 0)
+        reselect(chosenName, chosenSource);
+}
+
+void Application::reselect(const QString& name, int sourceIndex) {
+    for (int row = 0; row < portList->count(); ++row) {
+        QListWidgetItem* entry = portList->item(row);
+        if (entry->text() == name && entry->data(SourceRole).toInt() == sourceIndex) {
+            portList->setCurrentItem(entry);
+            return;
+        }
+    }
 }
 
 // Only a choice the user can see counts: keyboard focus alone makes an entry current without
-// selecting it.
-void Application::connectPort() {
+// selecting it. A selected entry comes before a typed path.
+bool Application::chosenPort(PortSource** source, QString* name) const {
     const QList<QListWidgetItem*> selected = portList->selectedItems();
-    if (selected.isEmpty())
-        return;
+    if (selected.isEmpty()) {
+        *name = portPathField->text().trimmed();
+        *source = typedPortSource;
+        return !name->isEmpty();
+    }
     const QListWidgetItem* item = selected.first();
     bool listed = false;
     const unsigned int sourceIndex = item->data(SourceRole).toUInt(&listed);
     if (!listed || sourceIndex >= portSources.size())
+        return false;
+    *source = portSources[sourceIndex].get();
+    *name = item->text();
+    return true;
+}
+
+void Application::connectPort() {
+    PortSource* source = nullptr;
+    QString portName;
+    if (!chosenPort(&source, &portName)) {
+        statusWidget->noPortChosen();
         return;
-    PortSource* source = portSources[sourceIndex].get();
-    const QString portName = item->text();
+    }
+    openPort(source, portName);
+}
+
+void Application::openPort(PortSource* source, const QString& portName) {
     if (device)
         disconnectPort();
 

@@ -24,6 +24,7 @@ class QCloseEvent;
 class QHBoxLayout;
 class QIODevice;
 class QLabel;
+class QLineEdit;
 class QListWidget;
 class QMenu;
 class QPushButton;
@@ -67,6 +68,9 @@ private:
     void addFunctionWidget(QWidget* widget, QString name, int functionId);
     void takePortSource(std::unique_ptr<PortSource> source);
     void releaseLostDevice(QIODevice* lostDevice);
+    bool chosenPort(PortSource** source, QString* name) const;
+    void openPort(PortSource* source, const QString& portName);
+    void reselect(const QString& name, int sourceIndex);
     void forgetPreviousBoard();
 
     QPixmap logo;
@@ -95,6 +99,10 @@ private:
     QWidget* leftColumn;
     QWidget* rightColumn;
     QListWidget* portList;
+    // A port the system does not list, typed as its path.
+    QLineEdit* portPathField;
+    // Opens the typed ports: the system's serial ports.
+    PortSource* typedPortSource;
     QPushButton* connectButton;
     QPushButton* disconnectButton;
     QPushButton* refreshButton;

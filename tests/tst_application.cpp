@@ -18,6 +18,7 @@
 #include "WireFrames.h"
 
 #include <QAction>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
@@ -139,9 +140,13 @@ private slots:
 
     void titleAndPortList();
     void refreshListsTheSystemsPorts();
+    void refreshKeepsTheChosenEntry_data();
+    void refreshKeepsTheChosenEntry();
     void addedSourceIsListedLastAndOpensItsOwnEntries();
-    void connectWithoutSelectedPortDoesNothing_data();
-    void connectWithoutSelectedPortDoesNothing();
+    void connectWithoutSelectedPortAsksForOne_data();
+    void connectWithoutSelectedPortAsksForOne();
+    void typedPortConnects_data();
+    void typedPortConnects();
     void instrumentButtonsOpenTheirWindows_data();
     void instrumentButtonsOpenTheirWindows();
     void showFunctionWidgetIgnoresUnknownButtonIds();
@@ -288,13 +293,58 @@ void ApplicationTest::titleAndPortList() {
 }
 
 void ApplicationTest::refreshListsTheSystemsPorts() {
-    portList()->setCurrentRow(portList()->count() - 1);
     STEP(press(button("Refresh")));
     QCOMPARE(listedPorts(), systemPortsAndSimulatedBoard());
     QVERIFY(!portList()->currentItem());
 }
 
-// An entry is opened by the source that listed it, even when another source lists the same name.
+void ApplicationTest::refreshKeepsTheChosenEntry_data() {
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QStringList>("after");
+    QTest::addColumn<QString>("chosen");
+    // Whether the chosen entry is the added source's, rather than an entry of the same name
+    // listed before it.
+    QTest::addColumn<bool>("addedEntry");
+    QTest::addColumn<bool>("kept");
+
+    QTest::newRow("still listed") << QStringList{"ttyA", "ttyB"} << QStringList{"ttyB", "ttyA"}
+                                  << "ttyB" << true << true;
+    QTest::newRow("gone") << QStringList{"ttyA", "ttyB"} << QStringList{"ttyA"} << "ttyB" << true
+                          << false;
+    // The same name from another source is another port.
+    QTest::newRow("same name, other source gone")
+        << QStringList{"Simulated board"} << QStringList{} << "Simulated board" << true << false;
+    QTest::newRow("same name, own source stays")
+        << QStringList{"Simulated board"} << QStringList{} << "Simulated board" << false << true;
+}
+
+// A port that comes or goes leaves the user's choice alone while the chosen port stays.
+void ApplicationTest::refreshKeepsTheChosenEntry() {
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, after);
+    QFETCH(QString, chosen);
+    QFETCH(bool, addedEntry);
+    QFETCH(bool, kept);
+    auto names = std::make_shared<QStringList>(before);
+    window->addPortSource(std::make_unique<SerialPortSource>([names] { return *names; }));
+    const QList<QListWidgetItem*> found = portList()->findItems(chosen, Qt::MatchExactly);
+    QVERIFY(!found.isEmpty());
+    portList()->setCurrentItem(addedEntry ? found.last() : found.first());
+    const int chosenRow = portList()->currentRow();
+
+    *names = after;
+    STEP(press(button("Refresh")));
+
+    QCOMPARE(listedPorts(), systemPortsAndSimulatedBoard() + after);
+    const QList<QListWidgetItem*> selected = portList()->selectedItems();
+    QCOMPARE(selected.size(), kept ? 1 : 0);
+    if (kept) {
+        QCOMPARE(selected.first()->text(), chosen);
+        if (!addedEntry)
+            QCOMPARE(portList()->row(selected.first()), chosenRow);
+    }
+}
+
 void ApplicationTest::addedSourceIsListedLastAndOpensItsOwnEntries() {
     const QStringList added = {"Simulated board", board->portName()};
     window->addPortSource(std::make_unique<SerialPortSource>([added] { return added; }));
@@ -331,7 +381,7 @@ void ApplicationTest::connectAndDisconnectKeys() {
     QCOMPARE(statusTexts().first(), QString("Device not connected"));
 }
 
-void ApplicationTest::connectWithoutSelectedPortDoesNothing_data() {
+void ApplicationTest::connectWithoutSelectedPortAsksForOne_data() {
     QTest::addColumn<QString>("situation");
     QTest::newRow("no current entry") << "none";
     // Keyboard focus makes the first entry current without selecting it, as at first start.
@@ -339,7 +389,7 @@ void ApplicationTest::connectWithoutSelectedPortDoesNothing_data() {
     QTest::newRow("selection cleared, current entry kept") << "cleared";
 }
 
-void ApplicationTest::connectWithoutSelectedPortDoesNothing() {
+void ApplicationTest::connectWithoutSelectedPortAsksForOne() {
     QFETCH(QString, situation);
     QVERIFY(QTest::qWaitForWindowActive(window.get()));
     if (situation == "focused") {
@@ -359,7 +409,43 @@ void ApplicationTest::connectWithoutSelectedPortDoesNothing() {
     STEP(press(button("Connect")));
     QCOMPARE(board->readFor(SilenceMs), QByteArray());
     QCOMPARE(boxes.texts(), QStringList());
-    QCOMPARE(statusTexts().first(), QString("Device not connected"));
+    QCOMPARE(statusTexts(), QStringList({"Device not connected", "Device: unknown",
+                                         "Configuration: default", "Select a port first"}));
+
+    // Said until the user connects.
+    STEP(connectBoard(*board));
+    QCOMPARE(statusTexts().size(), 3);
+}
+
+void ApplicationTest::typedPortConnects_data() {
+    QTest::addColumn<bool>("byEnter");
+    QTest::newRow("Connect") << false;
+    QTest::newRow("Enter in the field") << true;
+}
+
+// A port the system does not list, such as a pseudo-terminal, is typed as its path. Typing
+// takes the place of an entry chosen in the list.
+void ApplicationTest::typedPortConnects() {
+    QFETCH(bool, byEnter);
+    auto* field = window->findChild<QLineEdit*>("portPathField");
+    QVERIFY(field);
+    portList()->setCurrentRow(portList()->count() - 1);
+    QVERIFY(!portList()->selectedItems().isEmpty());
+
+    QTest::keyClicks(field, board->portName());
+    QVERIFY(portList()->selectedItems().isEmpty());
+    if (byEnter)
+        QTest::keyClick(field, Qt::Key_Return);
+    else
+        STEP(press(button("Connect")));
+
+    const QByteArray expected = instrumentSettings() + query(Command::Query::TargetName);
+    QCOMPARE(board->read(expected.size()), expected);
+    QCOMPARE(statusTexts().first(), QString("Device connected"));
+
+    // Choosing a listed entry clears the typed path.
+    portList()->setCurrentRow(0);
+    QCOMPARE(field->text(), QString());
 }
 
 void ApplicationTest::instrumentButtonsOpenTheirWindows_data() {

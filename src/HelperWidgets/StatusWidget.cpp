@@ -15,6 +15,7 @@ const char* const UnknownTargetText = "Device: unknown";
 const char* const TargetText = "Device: %1";
 const char* const DefaultConfigurationText = "Configuration: default";
 const char* const ConfigurationText = "Configuration: %1";
+const char* const NoPortChosenText = "Select a port first";
 
 // Names come from the board or the user: never markup, never longer than the panel can show.
 QLabel* plainLabel(const char* text) {
@@ -32,20 +33,25 @@ QString shownName(const QString& name) {
 StatusWidget::StatusWidget(DeviceDescription* description)
     : layout(new QVBoxLayout(this)), targetLabel(plainLabel(UnknownTargetText)),
       connectionLabel(plainLabel(NotConnectedText)),
-      configurationLabel(plainLabel(DefaultConfigurationText)), deviceDescription(description) {
+      configurationLabel(plainLabel(DefaultConfigurationText)), messageLabel(plainLabel("")),
+      deviceDescription(description) {
     layout->addWidget(connectionLabel);
     layout->addWidget(targetLabel);
     layout->addWidget(configurationLabel);
+    layout->addWidget(messageLabel);
+    messageLabel->hide();
     connect(deviceDescription, &DeviceDescription::valuesChanged, this,
             &StatusWidget::deviceDescriptionChanged);
 }
 
 void StatusWidget::deviceConnected() {
     connectionLabel->setText(ConnectedText);
+    messageLabel->hide();
 }
 
 void StatusWidget::deviceDisconnected() {
     connectionLabel->setText(NotConnectedText);
+    messageLabel->hide();
     targetLabel->setText(UnknownTargetText);
     configurationLabel->setText(DefaultConfigurationText);
 }
@@ -60,4 +66,9 @@ void StatusWidget::deviceDescriptionChanged() {
 
 void StatusWidget::deviceNotAnswering(const QString& portName) {
     connectionLabel->setText(QString(NotAnsweringText).arg(shownName(portName)));
+}
+
+void StatusWidget::noPortChosen() {
+    messageLabel->setText(NoPortChosenText);
+    messageLabel->show();
 }

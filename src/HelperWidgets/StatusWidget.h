@@ -20,12 +20,16 @@ public slots:
     void deviceDescriptionChanged();
     // The port is open but no board has answered on it.
     void deviceNotAnswering(const QString& portName);
+    // "Connect" was pressed with no port chosen; shown until the next connection or
+    // disconnection.
+    void noPortChosen();
 
 private:
     QVBoxLayout* layout;
     QLabel* targetLabel;
     QLabel* connectionLabel;
     QLabel* configurationLabel;
+    QLabel* messageLabel;
     DeviceDescription* deviceDescription;
 };
 

@@ -8,7 +8,8 @@
 QStringList labelTextsInLayoutOrder(const QWidget* panel) {
     QStringList texts;
     for (int i = 0; i < panel->layout()->count(); ++i) {
-        if (const auto* label = qobject_cast<QLabel*>(panel->layout()->itemAt(i)->widget()))
+        const auto* label = qobject_cast<QLabel*>(panel->layout()->itemAt(i)->widget());
+        if (label && !label->isHidden())
             texts.append(label->text());
     }
     return texts;
