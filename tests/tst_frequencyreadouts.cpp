@@ -61,11 +61,14 @@ struct ReadoutBench {
         return functionId == PwmInputId ? pwmReading(BoardClock, 72000, 18000)
                                         : counterReading(999);
     }
+    // The readings' labels, leaving out the notice of an instrument that the board does not
+    // offer while it is hidden.
     QStringList labels() const {
         QStringList texts;
         const QLayout* layout = window->layout();
         for (int i = 0; i < layout->count(); ++i) {
-            if (auto* label = qobject_cast<QLabel*>(layout->itemAt(i)->widget()))
+            auto* label = qobject_cast<QLabel*>(layout->itemAt(i)->widget());
+            if (label && !label->isHidden())
                 texts.append(label->text());
         }
         return texts;
@@ -111,7 +114,8 @@ void TestFrequencyReadouts::windowLayout_data() {
     QTest::newRow("pulse counter") << CounterId << QStringList{"Frequency:"};
 }
 
-// The labels, then "Start", "Stop" and the light.
+// The labels, then "Start", "Stop", the light and the notice of an instrument the board does
+// not offer, hidden.
 void TestFrequencyReadouts::windowLayout() {
     QFETCH(int, functionId);
     QFETCH(QStringList, labels);
@@ -119,13 +123,14 @@ void TestFrequencyReadouts::windowLayout() {
     ReadoutBench readout(functionId);
     const QLayout* layout = readout.window->layout();
     const int buttonsAt = labels.size();
-    QCOMPARE(layout->count(), buttonsAt + 3);
+    QCOMPARE(layout->count(), buttonsAt + 4);
     QCOMPARE(readout.labels(), labels);
     QCOMPARE(layout->itemAt(buttonsAt)->widget(),
              WidgetFinder::button(readout.window.get(), "Start"));
     QCOMPARE(layout->itemAt(buttonsAt + 1)->widget(),
              WidgetFinder::button(readout.window.get(), "Stop"));
     QCOMPARE(layout->itemAt(buttonsAt + 2)->widget(), readout.window->findChild<RunningIcon*>());
+    QVERIFY(layout->itemAt(buttonsAt + 3)->widget()->isHidden());
     QCOMPARE(readout.light(), QStringLiteral("Stopped"));
     QCOMPARE(readout.window->minimumWidth(), 300);
 }

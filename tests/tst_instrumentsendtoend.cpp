@@ -9,6 +9,7 @@
 #include "ControlEntry.h"
 #include "FrequencyControl.h"
 #include "GeneratorWidget.h"
+#include "MainWindowView.h"
 #include "PWMInputWidget.h"
 #include "PWMWidget.h"
 #include "PortSelection.h"
@@ -17,6 +18,7 @@
 #include "ScopeWidget.h"
 #include "SliderControl.h"
 #include "TestStep.h"
+#include "VoltmeterWidget.h"
 #include "WidgetFinder.h"
 
 #include <QCheckBox>
@@ -79,6 +81,8 @@ private slots:
     void cleanup();
     void generatorDrivesScopeChannel1();
     void pwmOutputReachesPwmInputAndCounter();
+    void nothingStaysRunningAfterTheBoardGoes_data();
+    void nothingStaysRunningAfterTheBoardGoes();
 
 private:
     // Opens an instrument window from its button in the main window.
@@ -185,6 +189,70 @@ void TestInstrumentsEndToEnd::pwmOutputReachesPwmInputAndCounter() {
     QTRY_VERIFY_WITH_TIMEOUT(labelStartingWith(counter, "Frequency:  10.000 kHz"), BoardTimeoutMs);
     QCOMPARE(counterFrequencies.last().first().toFloat(), 10000.0f);
     QCOMPARE(runLightText(counter), QStringLiteral("Running"));
+}
+
+void TestInstrumentsEndToEnd::nothingStaysRunningAfterTheBoardGoes_data() {
+    QTest::addColumn<QString>("event");
+    // The instruments that the board's next configuration, "analog_only", no longer offers.
+    QTest::addColumn<QStringList>("notOffered");
+
+    QTest::newRow("Disconnect") << "Disconnect" << QStringList{};
+    QTest::newRow("lost board") << "lost" << QStringList{};
+    QTest::newRow("Next configuration")
+        << "Next configuration" << QStringList{"PWM output", "PWM input", "Pulse counter"};
+}
+
+// Every instrument running with its readings on screen; then the board goes, or starts afresh
+// in another configuration: no window shows a running instrument, no reading from before stays
+// (after a configuration change a reading the board took before it may still come), and an
+// instrument the board no longer offers says so.
+void TestInstrumentsEndToEnd::nothingStaysRunningAfterTheBoardGoes() {
+    QFETCH(QString, event);
+    QFETCH(QStringList, notOffered);
+    QList<QWidget*> windows;
+    for (const QString& caption : MainWindowView::instrumentCaptions()) {
+        QVERIFY(pressButton(window.get(), caption));
+        QWidget* instrument = nullptr;
+        for (QWidget* candidate : QApplication::topLevelWidgets()) {
+            if (candidate->windowTitle() == caption && candidate->isVisible())
+                instrument = candidate;
+        }
+        QVERIFY2(instrument, qPrintable(caption));
+        if (caption == "Oscilloscope")
+            clickButton(WidgetFinder::checkBox(instrument, "Auto trigger"));
+        QVERIFY(pressButton(instrument, "Start"));
+        windows.append(instrument);
+    }
+    for (QWidget* instrument : windows) {
+        QTRY_COMPARE_WITH_TIMEOUT(runLightText(instrument), QStringLiteral("Running"),
+                                  BoardTimeoutMs);
+        QVERIFY(!instrument->findChild<QLabel*>("offerNotice")->isVisibleTo(instrument));
+    }
+    const QVector<QPair<QWidget*, QString>> readings{
+        {windows[3], "Frequency: "}, {windows[4], "Voltage1: "}, {windows[5], "Frequency: "}};
+    for (const auto& [instrument, prefix] : readings)
+        QTRY_VERIFY_WITH_TIMEOUT(labelStartingWith(instrument, prefix), BoardTimeoutMs);
+
+    if (event == "lost")
+        board.kill();
+    else
+        QVERIFY(pressButton(window.get(), event));
+
+    for (QWidget* instrument : windows) {
+        QTRY_COMPARE_WITH_TIMEOUT(runLightText(instrument), QStringLiteral("Stopped"),
+                                  BoardTimeoutMs);
+    }
+    if (notOffered.isEmpty()) {
+        for (const auto& [instrument, prefix] : readings)
+            QVERIFY2(!labelStartingWith(instrument, prefix), qPrintable(prefix));
+        return;
+    }
+    for (QWidget* instrument : windows) {
+        const bool offered = !notOffered.contains(instrument->windowTitle());
+        QTRY_COMPARE_WITH_TIMEOUT(
+            instrument->findChild<QLabel*>("offerNotice")->isVisibleTo(instrument), !offered,
+            BoardTimeoutMs);
+    }
 }
 
 QTEST_MAIN(TestInstrumentsEndToEnd)

@@ -3,6 +3,8 @@
 #include "PWMWidget.h"
 #include "ProtocolBench.h"
 #include "ProtocolCodes.h"
+#include "RunLight.h"
+#include "RunningIcon.h"
 #include "SliderControl.h"
 #include "WidgetFinder.h"
 #include "WireFrames.h"
@@ -66,11 +68,15 @@ private slots:
 void TestPWMWidget::controlsInOrderWithInitialValues() {
     PwmBench pwm;
     const QLayout* layout = pwm.window->layout();
-    QCOMPARE(layout->count(), 4);
+    QCOMPARE(layout->count(), 6);
     QCOMPARE(layout->itemAt(0)->widget(), pwm.frequency());
     QCOMPARE(layout->itemAt(1)->widget(), pwm.dutyCycle());
     QCOMPARE(layout->itemAt(2)->widget(), WidgetFinder::button(pwm.window.get(), "Start"));
     QCOMPARE(layout->itemAt(3)->widget(), WidgetFinder::button(pwm.window.get(), "Stop"));
+    QCOMPARE(layout->itemAt(4)->widget(), pwm.window->findChild<RunningIcon*>());
+    QCOMPARE(runLightText(pwm.window.get()), QStringLiteral("Stopped"));
+    // The notice of an instrument the board does not offer, hidden.
+    QVERIFY(layout->itemAt(5)->widget()->isHidden());
     QCOMPARE(pwm.frequency()->getValue(), 100.0f);
     QCOMPARE(pwm.realValueText(), QStringLiteral("Real value: 100.000"));
     QCOMPARE(pwm.dutyCycle()->getValue(), 50.0f);

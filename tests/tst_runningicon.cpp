@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -32,6 +33,9 @@ private slots:
     void pingShowsRunningUntilTimeout_data();
     void pingShowsRunningUntilTimeout();
     void pingRestartsTheCount();
+    void anOutputRunsFromStartToStop();
+    void haltStopsAtOnce_data();
+    void haltStopsAtOnce();
     void instancesShareTheLoadedImages();
 };
 
@@ -65,6 +69,38 @@ void RunningIconTest::pingShowsRunningUntilTimeout() {
         icon.stop();
     QCOMPARE(shownState(icon), QString("Running"));
     QTRY_COMPARE(shownState(icon), afterTimeout);
+}
+
+// An output sends no data: green from its start to its stop, with no time-out to wait out.
+void RunningIconTest::anOutputRunsFromStartToStop() {
+    RunningIcon icon(ShortTimeoutMs);
+    icon.run();
+    QCOMPARE(shownState(icon), QString("Running"));
+    QVERIFY(!icon.findChild<QTimer*>()->isActive());
+    icon.stop();
+    QCOMPARE(shownState(icon), QString("Stopped"));
+}
+
+void RunningIconTest::haltStopsAtOnce_data() {
+    QTest::addColumn<bool>("started");
+    QTest::addColumn<bool>("pinged");
+    QTest::newRow("started") << true << false;
+    QTest::newRow("receiving") << true << true;
+    QTest::newRow("last data before a stop") << false << true;
+}
+
+// The board went: Stopped at once, and nothing that came before brings Running or Waiting back.
+void RunningIconTest::haltStopsAtOnce() {
+    QFETCH(bool, started);
+    QFETCH(bool, pinged);
+    RunningIcon icon(ShortTimeoutMs);
+    if (started)
+        icon.start();
+    if (pinged)
+        icon.ping();
+    icon.halt();
+    QCOMPARE(shownState(icon), QString("Stopped"));
+    QVERIFY(!icon.findChild<QTimer*>()->isActive());
 }
 
 void RunningIconTest::pingRestartsTheCount() {

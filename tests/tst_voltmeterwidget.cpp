@@ -7,6 +7,7 @@
 #include "MultiRecordWidget.h"
 #include "Protocol.h"
 #include "ResponseMeasurement.h"
+#include "RunLight.h"
 #include "SliderControl.h"
 #include "TestStep.h"
 #include "VoltmeterWidget.h"
@@ -141,7 +142,11 @@ void TestVoltmeterWidget::windowLayout() {
                                                 "[Show recording]", "[Show DC analysis]",
                                                 "DC analysis source:",
                                                 "{Voltage1|Voltage2|Voltage3|Reference "
-                                                "voltage|V2 - V1|V3 - V2}"}));
+                                                "voltage|V2 - V1|V3 - V2}",
+                                                "The connected board does not offer this "
+                                                "instrument."}));
+    QCOMPARE(runLightText(bench.voltmeter.get()), QStringLiteral("Stopped"));
+    QVERIFY(column->itemAt(column->count() - 1)->widget()->isHidden());
 
     auto* samples = bench.voltmeter->findChild<SliderControl*>();
     typeValue(samples, "256");

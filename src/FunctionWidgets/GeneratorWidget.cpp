@@ -3,8 +3,10 @@
 #include "ButtonShortcut.h"
 #include "CommandEncoding.h"
 #include "FrequencyControl.h"
+#include "OfferNotice.h"
 #include "Protocol.h"
 #include "ProtocolCodes.h"
+#include "RunningIcon.h"
 #include "SliderControl.h"
 
 #include <QButtonGroup>
@@ -17,6 +19,8 @@
 namespace {
 
 constexpr float InitialFrequency = 100.0f;
+// An output's light needs no time-out: it is green from its start to its stop.
+constexpr int RunIndicatorTimeout = 1000;
 
 } // namespace
 
@@ -65,6 +69,9 @@ void GeneratorWidget::buildControls() {
     stopButton = new QPushButton(tr("Stop"));
     layout->addWidget(startButton);
     layout->addWidget(stopButton);
+    runningIcon = new RunningIcon(RunIndicatorTimeout);
+    layout->addWidget(runningIcon);
+    layout->addWidget(new OfferNotice(protocol->getDeviceDescription(), functionId, this));
 }
 
 QRadioButton* GeneratorWidget::addShapeButton(const QString& caption, Shape shape) {
@@ -93,6 +100,7 @@ void GeneratorWidget::connectControls() {
 
 // Shape and fixed voltage are not restored: the board keeps them, as it keeps the run state.
 void GeneratorWidget::configureAll() {
+    runningIcon->halt();
     configureFrequency(frequencyControl->getValue());
     configureScale(amplitudeSlider->getValue());
     configureOffset(offsetSlider->getValue());
@@ -127,12 +135,15 @@ void GeneratorWidget::configureVoltage() {
         protocol->command(Command::Generator::FreeVoltage, functionId, 0);
 }
 
+// The DC analysis starts the generator as the button does; the light shows either.
 void GeneratorWidget::startGenerator() {
     protocol->command(Command::Generator::Run, functionId, Command::RunValue::Start);
+    runningIcon->run();
 }
 
 void GeneratorWidget::stopGenerator() {
     protocol->command(Command::Generator::Run, functionId, Command::RunValue::Stop);
+    runningIcon->stop();
 }
 
 // The voltage goes out at once; the switch's state change and the control's throttled signal

@@ -10,6 +10,7 @@ class QCheckBox;
 class QLabel;
 class QPushButton;
 class QRadioButton;
+class RunningIcon;
 class SliderControl;
 
 // The signal generator window (function id 5): waveform, frequency, amplitude and offset, or a
@@ -49,6 +50,7 @@ private:
     QButtonGroup* shapeButtons = nullptr;
     QPushButton* startButton = nullptr;
     QPushButton* stopButton = nullptr;
+    RunningIcon* runningIcon = nullptr;
 };
 
 #endif // GENERATORWIDGET_H

@@ -2,6 +2,7 @@
 
 #include "ButtonShortcut.h"
 #include "FrequencyReadout.h"
+#include "OfferNotice.h"
 #include "Protocol.h"
 #include "ProtocolCodes.h"
 #include "RunningIcon.h"
@@ -35,6 +36,7 @@ PWMInputWidget::PWMInputWidget(Protocol* sharedProtocol, int id)
     layout->addWidget(startButton);
     layout->addWidget(stopButton);
     layout->addWidget(runningIcon);
+    layout->addWidget(new OfferNotice(protocol->getDeviceDescription(), functionId, this));
 
     connect(protocol, &Protocol::binaryReceived, this, &PWMInputWidget::displayData);
     connect(protocol, &Protocol::deviceReconnected, this, &PWMInputWidget::configureAll);
@@ -46,8 +48,13 @@ PWMInputWidget::PWMInputWidget(Protocol* sharedProtocol, int id)
     connect(stopButton, &QPushButton::pressed, runningIcon, &RunningIcon::stop);
 }
 
-// The instrument has no settings to restore on reconnection.
-void PWMInputWidget::configureAll() {}
+// The instrument has no settings to restore on reconnection; the board does not measure until
+// it is started again, and a reading from before is no longer one.
+void PWMInputWidget::configureAll() {
+    runningIcon->halt();
+    frequencyLabel->setText(tr("Frequency:"));
+    dutyLabel->setText(tr("Duty cycle:"));
+}
 
 void PWMInputWidget::startPWM() {
     protocol->command(Command::PWMInput::Run, functionId, Command::RunValue::Start);

@@ -4,8 +4,10 @@
 #include "CommandEncoding.h"
 #include "DataConverter.h"
 #include "FrequencyControl.h"
+#include "OfferNotice.h"
 #include "Protocol.h"
 #include "ProtocolCodes.h"
+#include "RunningIcon.h"
 #include "SliderControl.h"
 
 #include <QPushButton>
@@ -15,6 +17,8 @@ namespace {
 
 constexpr float InitialFrequency = 100.0f;
 constexpr float InitialDutyCycle = 50.0f;
+// An output's light needs no time-out: it is green from its start to its stop.
+constexpr int RunIndicatorTimeout = 1000;
 
 } // namespace
 
@@ -27,10 +31,13 @@ PWMWidget::PWMWidget(Protocol* sharedProtocol, int id) : protocol(sharedProtocol
     dutyCycleSlider->setObjectName("dutyCycleSlider");
     startButton = new QPushButton(tr("Start"));
     stopButton = new QPushButton(tr("Stop"));
+    runningIcon = new RunningIcon(RunIndicatorTimeout);
     layout->addWidget(frequencyControl);
     layout->addWidget(dutyCycleSlider);
     layout->addWidget(startButton);
     layout->addWidget(stopButton);
+    layout->addWidget(runningIcon);
+    layout->addWidget(new OfferNotice(protocol->getDeviceDescription(), functionId, this));
 
     connect(protocol, &Protocol::deviceReconnected, this, &PWMWidget::configureAll);
     connect(protocol, &Protocol::commandReceived, this, &PWMWidget::commandReceived);
@@ -47,6 +54,7 @@ PWMWidget::PWMWidget(Protocol* sharedProtocol, int id) : protocol(sharedProtocol
 // The frequency control holds the board's real frequency once one was reported, so that is what
 // goes out again.
 void PWMWidget::configureAll() {
+    runningIcon->halt();
     configureFrequency(frequencyControl->getValue());
     configureDutyCycle(dutyCycleSlider->getValue());
 }
@@ -61,10 +69,12 @@ void PWMWidget::configureDutyCycle(float value) {
 
 void PWMWidget::startPWM() {
     protocol->command(Command::PWM::Run, functionId, Command::RunValue::Start);
+    runningIcon->run();
 }
 
 void PWMWidget::stopPWM() {
     protocol->command(Command::PWM::Run, functionId, Command::RunValue::Stop);
+    runningIcon->stop();
 }
 
 // The board reports its timer clock, then the divisor it chose. A divisor of 0 describes no

@@ -6,6 +6,7 @@
 class FrequencyControl;
 class Protocol;
 class QPushButton;
+class RunningIcon;
 class SliderControl;
 
 // The PWM output window (function id 2): frequency and duty cycle. The board answers a frequency
@@ -34,6 +35,7 @@ private:
     SliderControl* dutyCycleSlider = nullptr;
     QPushButton* startButton = nullptr;
     QPushButton* stopButton = nullptr;
+    RunningIcon* runningIcon = nullptr;
 };
 
 #endif // PWMWIDGET_H

@@ -2,6 +2,7 @@
 
 #include "ButtonShortcut.h"
 #include "FrequencyReadout.h"
+#include "OfferNotice.h"
 #include "Protocol.h"
 #include "ProtocolCodes.h"
 #include "RunningIcon.h"
@@ -30,6 +31,7 @@ PulseCounterWidget::PulseCounterWidget(Protocol* sharedProtocol, int id)
     layout->addWidget(startButton);
     layout->addWidget(stopButton);
     layout->addWidget(runningIcon);
+    layout->addWidget(new OfferNotice(protocol->getDeviceDescription(), functionId, this));
 
     connect(protocol, &Protocol::binaryReceived, this, &PulseCounterWidget::displayData);
     connect(protocol, &Protocol::deviceReconnected, this, &PulseCounterWidget::configureAll);
@@ -41,8 +43,12 @@ PulseCounterWidget::PulseCounterWidget(Protocol* sharedProtocol, int id)
     connect(stopButton, &QPushButton::pressed, runningIcon, &RunningIcon::stop);
 }
 
-// The instrument has no settings to restore on reconnection.
-void PulseCounterWidget::configureAll() {}
+// The instrument has no settings to restore on reconnection; the board does not count until it
+// is started again, and a reading from before is no longer one.
+void PulseCounterWidget::configureAll() {
+    runningIcon->halt();
+    frequencyLabel->setText(tr("Frequency:"));
+}
 
 void PulseCounterWidget::startPWM() {
     protocol->command(Command::PulseCounter::Run, functionId, Command::RunValue::Start);

@@ -11,6 +11,7 @@
 #include "FileChooser.h"
 #include "FrequencyControl.h"
 #include "LiveJSScript.h"
+#include "OfferNotice.h"
 #include "Protocol.h"
 #include "ProtocolCodes.h"
 #include "ReadoutLabel.h"
@@ -197,6 +198,8 @@ QDockWidget* ScopeWidget::buildControlDock() {
     samplesLabel = new ReadoutLabel(tr("Samples: ?"), {tr("Samples: %1").arg(WidestSampleCount)});
     grid->addWidget(runningIcon, 9, 0);
     grid->addWidget(samplesLabel, 9, 1, Qt::AlignLeft);
+    grid->addWidget(new OfferNotice(protocol->getDeviceDescription(), functionId, content), 10, 0,
+                    1, ControlColumns);
 
     return fixedDock(tr("Control"), content, this);
 }
@@ -314,7 +317,14 @@ void ScopeWidget::connectControls() {
 void ScopeWidget::connectProtocol() {
     connect(protocol, &Protocol::binaryReceived, this, &ScopeWidget::displayData);
     connect(protocol, &Protocol::deviceReconnected, this, &ScopeWidget::configureAll);
+    connect(protocol, &Protocol::deviceReconnected, this, &ScopeWidget::boardRestarted);
     connect(protocol, &Protocol::commandReceived, this, &ScopeWidget::commandReceived);
+}
+
+// A board that went or starts afresh takes no captures until it is started again.
+void ScopeWidget::boardRestarted() {
+    runState = Stopped;
+    runningIcon->halt();
 }
 
 void ScopeWidget::configureAll() {

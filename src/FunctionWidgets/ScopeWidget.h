@@ -49,6 +49,7 @@ public:
 
 public slots:
     void configureAll();
+    void boardRestarted();
     void commandReceived();
 
 signals:

@@ -4,9 +4,11 @@
 #include "CommandEncoding.h"
 #include "GeneratorWidget.h"
 #include "MultiRecordWidget.h"
+#include "OfferNotice.h"
 #include "Protocol.h"
 #include "ProtocolCodes.h"
 #include "ResponseMeasurement.h"
+#include "RunningIcon.h"
 #include "SliderControl.h"
 
 #include <QComboBox>
@@ -28,6 +30,8 @@ constexpr int ValueFieldWidth = 7;
 constexpr int ValueDecimals = 3;
 // Stands in the field of a value that the board's reading does not carry.
 const QString MissingValue = QStringLiteral("---");
+// A reading takes up to 256 samples of 10 ms: the light stays green from one to the next.
+constexpr int RunIndicatorTimeout = 3600;
 
 } // namespace
 
@@ -44,14 +48,15 @@ VoltmeterWidget::VoltmeterWidget(Protocol* sharedProtocol, int id,
     // Unlike the other instruments the voltmeter re-sends nothing on reconnection: the number of
     // samples goes out when the user changes it.
     connect(protocol, &Protocol::binaryReceived, this, &VoltmeterWidget::displayData);
+    connect(protocol, &Protocol::deviceReconnected, this, &VoltmeterWidget::forgetReadings);
 }
 
 VoltmeterWidget::~VoltmeterWidget() = default;
 
 void VoltmeterWidget::buildWindow() {
     auto* column = new QVBoxLayout(this);
-    const QStringList initialTexts = {tr("Voltage1:"), tr("Voltage2:"), tr("Voltage3:"),
-                                      tr("Vdda:"),     tr("V2 - V1:"),  tr("V3 - V2:")};
+    initialTexts = QStringList{tr("Voltage1:"), tr("Voltage2:"), tr("Voltage3:"),
+                               tr("Vdda:"),     tr("V2 - V1:"),  tr("V3 - V2:")};
     for (int i = 0; i < VoltmeterReading::QuantityCount; ++i) {
         valueLabels[i] = new QLabel(initialTexts.at(i));
         column->addWidget(valueLabels[i]);
@@ -77,6 +82,9 @@ void VoltmeterWidget::buildWindow() {
     sourceBox->addItems({tr("Voltage1"), tr("Voltage2"), tr("Voltage3"), tr("Reference voltage"),
                          tr("V2 - V1"), tr("V3 - V2")});
     column->addWidget(sourceBox);
+    runningIcon = new RunningIcon(RunIndicatorTimeout);
+    column->addWidget(runningIcon);
+    column->addWidget(new OfferNotice(protocol->getDeviceDescription(), functionId, this));
 }
 
 void VoltmeterWidget::connectControls() {
@@ -106,12 +114,24 @@ void VoltmeterWidget::setGenerator(GeneratorWidget* generator) {
             &GeneratorWidget::startGenerator);
 }
 
+// The DC analysis starts the voltmeter as the button does; the light shows either.
 void VoltmeterWidget::startVoltmeter() {
     protocol->command(Command::Voltmeter::Run, functionId, Command::RunValue::Start);
+    runningIcon->start();
 }
 
 void VoltmeterWidget::stopVoltmeter() {
     protocol->command(Command::Voltmeter::Run, functionId, Command::RunValue::Stop);
+    runningIcon->stop();
+}
+
+// The board went or started afresh: it takes no readings until started again, and the values
+// from before are no longer readings.
+void VoltmeterWidget::forgetReadings() {
+    runningIcon->halt();
+    for (int i = 0; i < VoltmeterReading::QuantityCount; ++i) {
+        valueLabels[i]->setText(initialTexts.at(i));
+    }
 }
 
 void VoltmeterWidget::configureNumSamples(float value) {
@@ -134,6 +154,7 @@ void VoltmeterWidget::displayData() {
         return;
     }
     showReading();
+    runningIcon->ping();
     recordReading();
     // A source that this board's reading lacks has nothing to give.
     if (reading.has(recordingSource)) {

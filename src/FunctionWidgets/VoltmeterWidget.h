@@ -17,6 +17,7 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 class ResponseMeasurement;
+class RunningIcon;
 class SliderControl;
 
 // The voltmeter window (function id 3): shows the averages of the board's inputs and its supply
@@ -49,6 +50,7 @@ private:
     void connectControls();
     void showReading();
     void recordReading();
+    void forgetReadings();
 
     Protocol* protocol;
     int functionId;
@@ -62,9 +64,11 @@ private:
 
     std::array<QLabel*, VoltmeterReading::QuantityCount> valueLabels{};
     QStringList valueFormats;
+    QStringList initialTexts;
     SliderControl* samplesControl = nullptr;
     QPushButton* startButton = nullptr;
     QPushButton* stopButton = nullptr;
+    RunningIcon* runningIcon = nullptr;
     QPushButton* showRecordingButton = nullptr;
     QPushButton* showDcAnalysisButton = nullptr;
     QComboBox* sourceBox = nullptr;

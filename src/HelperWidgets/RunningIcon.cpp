@@ -74,3 +74,15 @@ void RunningIcon::stop() {
     if (!pinged)
         showLight(Red);
 }
+
+void RunningIcon::run() {
+    started = true;
+    showLight(Green);
+}
+
+void RunningIcon::halt() {
+    timer->stop();
+    pinged = false;
+    started = false;
+    showLight(Red);
+}
