@@ -21,7 +21,6 @@
 #include <QLabel>
 #include <QRegularExpression>
 #include <QSignalSpy>
-#include <QTimer>
 #include <QtTest>
 
 #include <cmath>
@@ -78,6 +77,7 @@ private slots:
     void cleanup();
     void showsTheGeneratorsFixedVoltage();
     void dcAnalysisDrawsTheDiodeCurve();
+    void dcAnalysisWaitsForReadingsTakenAfterEachStep();
 
 private:
     void openInstrument(const QString& button, QWidget* instrument);
@@ -149,9 +149,9 @@ void TestVoltmeterEndToEnd::dcAnalysisDrawsTheDiodeCurve() {
     auto* dcAnalysis = WidgetFinder::topLevel<ResponseMeasurement>();
     QVERIFY(dcAnalysis && dcAnalysis->isVisible());
 
+    QSignalSpy finished(dcAnalysis, &ResponseMeasurement::finished);
     QVERIFY(WidgetFinder::press(dcAnalysis, "Start"));
-    auto* stepTimer = dcAnalysis->findChild<QTimer*>("stepTimer");
-    QTRY_VERIFY_WITH_TIMEOUT(!stepTimer->isActive(), SweepTimeoutMs);
+    QVERIFY(finished.wait(SweepTimeoutMs));
 
     QCPGraph* curve = dcAnalysis->findChild<ExtendedPlot*>()->graph(0);
     const QVector<double> outputs = keysOf(curve);
@@ -173,6 +173,39 @@ void TestVoltmeterEndToEnd::dcAnalysisDrawsTheDiodeCurve() {
         }
     }
     QVERIFY(inputs.last() - firstAboveKnee > LeastRise);
+}
+
+// Readings of 10 samples come every 100 ms, five times slower than the sweep's default delay:
+// each step still stores a reading of its own output, not one of an earlier step.
+void TestVoltmeterEndToEnd::dcAnalysisWaitsForReadingsTakenAfterEachStep() {
+    constexpr int SlowReadingSamples = 10;
+    constexpr int FewSteps = 6;
+    STEP(openInstrument("Volt meter", voltmeter));
+    QSignalSpy samplesSent(voltmeter->findChild<SliderControl*>("samplesControl"),
+                           SIGNAL(valueChangedDelayed(float)));
+    QVERIFY(typeValue(voltmeter->findChild<SliderControl*>("samplesControl"),
+                      QString::number(SlowReadingSamples)));
+    QVERIFY(samplesSent.wait(BoardTimeoutMs));
+    QVERIFY(WidgetFinder::press(voltmeter, "Show DC analysis"));
+    auto* dcAnalysis = WidgetFinder::topLevel<ResponseMeasurement>();
+    QVERIFY(dcAnalysis && dcAnalysis->isVisible());
+    QCOMPARE(dcAnalysis->findChild<QLabel*>("sourceLabel")->text(),
+             QStringLiteral("Measures: Voltage1"));
+    QVERIFY(typeValue(dcAnalysis->findChild<SliderControl*>("stepsControl"),
+                      QString::number(FewSteps)));
+
+    QSignalSpy finished(dcAnalysis, &ResponseMeasurement::finished);
+    QVERIFY(WidgetFinder::press(dcAnalysis, "Start"));
+    QVERIFY(finished.wait(SweepTimeoutMs));
+    QCPGraph* curve = dcAnalysis->findChild<ExtendedPlot*>()->graph(0);
+
+    const QVector<double> outputs = keysOf(curve);
+    const QVector<double> inputs = valuesOf(curve);
+    QCOMPARE(outputs.size(), FewSteps);
+    for (int i = 0; i < outputs.size(); ++i) {
+        QVERIFY2(qAbs(inputs.at(i) - outputs.at(i)) < ReadingTolerance,
+                 qPrintable(QStringLiteral("%1 V gave %2 V").arg(outputs.at(i)).arg(inputs.at(i))));
+    }
 }
 
 QTEST_MAIN(TestVoltmeterEndToEnd)

@@ -15,6 +15,7 @@
 #include "WireFrames.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -353,18 +354,34 @@ void TestVoltmeterWidget::ignoredTransfers() {
 }
 
 // A sweep starts the voltmeter and takes the selected value of the readings as its input.
+// The sweep measures the source chosen in the voltmeter and names it. Each step stores the first
+// reading that the board took entirely after the output changed; one that arrives at once was
+// taken, at least in part, before, and the step waits for the next.
 void TestVoltmeterWidget::dcAnalysisMeasuresTheSelectedSource() {
+    // A reading of one sample takes the board 10 ms; the host allows 5 ms for the link.
+    constexpr int OneSampleReadingMs = 15;
     VoltmeterBench bench;
     bench.sourceBox()->setCurrentIndex(5);
     ResponseMeasurement* dcAnalysis = bench.dcAnalysis();
+    QCOMPARE(dcAnalysis->findChild<QLabel*>("sourceLabel")->text(),
+             QStringLiteral("Measures: V3 - V2"));
     QVERIFY(WidgetFinder::press(dcAnalysis, "Start"));
+    QElapsedTimer sinceOutput;
+    sinceOutput.start();
     QCOMPARE(bench.device.writtenFrames(), QVector<QByteArray>{command('S', 1)});
-
-    bench.receive(readingPayload(10, {20480, 10240, 40960, 33000}));
-    STEP(fireStep(dcAnalysis));
     QCPGraph* response = dcAnalysis->findChild<ExtendedPlot*>()->graph(0);
+
+    bench.receive(readingPayload(1, {2048, 0, 2048, 3300}));
+    STEP(fireStep(dcAnalysis));
+    QCOMPARE(response->dataCount(), 0);
+
+    QTRY_VERIFY(sinceOutput.elapsed() > OneSampleReadingMs);
+    bench.receive(readingPayload(1, {2048, 1024, 4096, 3300}));
     // The first step was at 0 V, where the steps still to come also stand.
+    QCOMPARE(response->dataCount(), 100);
     QCOMPARE(valuesOf(response).count(double(2.475f)), 1);
+    QCOMPARE(valuesOf(response).count(double(1.65f)), 0);
+    QVERIFY(dcAnalysis->findChild<QTimer*>("stepTimer")->isActive());
 }
 
 // With the generator attached, a sweep starts the voltmeter, then the generator, and sets each

@@ -97,12 +97,13 @@ void VoltmeterWidget::connectControls() {
     connect(showRecordingButton, &QPushButton::pressed, recorder.get(), &MultiRecordWidget::show);
     connect(showDcAnalysisButton, &QPushButton::pressed, dcAnalysis.get(),
             &ResponseMeasurement::show);
-    connect(this, &VoltmeterWidget::yieldVoltage, dcAnalysis.get(), &ResponseMeasurement::input);
+    connect(this, &VoltmeterWidget::yieldVoltage, dcAnalysis.get(), &ResponseMeasurement::reading);
     // Made before setGenerator's, so that a sweep starts the voltmeter before the generator.
     connect(dcAnalysis.get(), &ResponseMeasurement::startSignal, this,
             &VoltmeterWidget::startVoltmeter);
     connect(sourceBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &VoltmeterWidget::selectRecordingSource);
+    dcAnalysis->setSourceName(sourceBox->currentText());
 }
 
 // The sweep's output is the generator's fixed voltage; the generator starts after the voltmeter,
@@ -142,6 +143,7 @@ void VoltmeterWidget::configureNumSamples(float value) {
 void VoltmeterWidget::selectRecordingSource(int index) {
     if (index >= 0 && index < VoltmeterReading::QuantityCount) {
         recordingSource = index;
+        dcAnalysis->setSourceName(sourceBox->itemText(index));
     }
 }
 

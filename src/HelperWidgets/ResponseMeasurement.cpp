@@ -5,6 +5,7 @@
 #include "SliderControl.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -20,6 +21,10 @@ constexpr double HomeLowestInput = -3.4;
 constexpr double HomeHighestInput = 3.4;
 // The circuit gets longer to settle after the first output than between neighbouring steps.
 constexpr int FirstWaitMs = 100;
+constexpr double NanosecondsPerSecond = 1e9;
+// The new output reaches the board, and a reading comes back, a little later than the host
+// sees: a reading counts as taken after the change only if it began this much later still.
+constexpr qint64 LinkDelayNanoseconds = 5000000;
 
 } // namespace
 
@@ -33,6 +38,7 @@ ResponseMeasurement::ResponseMeasurement(const QString& title, const QString& xL
     layout->addWidget(plot, 1);
     layout->addLayout(buildPanel(), 0);
 
+    clock.start();
     stepTimer->setObjectName("stepTimer");
     stepTimer->setSingleShot(true);
     connect(stepTimer, &QTimer::timeout, this, &ResponseMeasurement::step);
@@ -63,6 +69,10 @@ QLayout* ResponseMeasurement::buildPanel() {
         new SliderControl(tr("Stop voltage %1 V"), HighestOutput, 0.0f, HighestOutput, OutputStep);
     stopVoltage->setObjectName("stopVoltageControl");
     startButton = new QPushButton(tr("Start"));
+    sourceLabel = new QLabel;
+    sourceLabel->setObjectName("sourceLabel");
+    sourceLabel->setTextFormat(Qt::PlainText);
+    sourceLabel->hide();
 
     auto* panel = new QVBoxLayout;
     panel->addWidget(delay);
@@ -70,12 +80,38 @@ QLayout* ResponseMeasurement::buildPanel() {
     panel->addWidget(startVoltage);
     panel->addWidget(stopVoltage);
     panel->addWidget(startButton);
+    panel->addWidget(sourceLabel);
     panel->addStretch();
     return panel;
 }
 
+void ResponseMeasurement::setSourceName(const QString& name) {
+    sourceLabel->setText(tr("Measures: %1").arg(name));
+    sourceLabel->show();
+}
+
 void ResponseMeasurement::input(float value) {
     lastInput = value;
+}
+
+void ResponseMeasurement::reading(float value, float seconds) {
+    timedReadings = true;
+    lastInput = value;
+    if (stepsLeft == 0 || haveFreshReading)
+        return;
+    const qint64 began = clock.nsecsElapsed() - qint64(double(seconds) * NanosecondsPerSecond);
+    if (began < outputChangedAt + LinkDelayNanoseconds)
+        return;
+    haveFreshReading = true;
+    freshReading = value;
+    if (waitingForReading)
+        takeStep();
+}
+
+void ResponseMeasurement::changeOutput(float value) {
+    haveFreshReading = false;
+    outputChangedAt = clock.nsecsElapsed();
+    emit output(value);
 }
 
 // A start during a sweep begins it afresh: new arrays, and the first wait again.
@@ -88,29 +124,43 @@ void ResponseMeasurement::startDC() {
     // there is no distance between steps to divide.
     voltageStep = count > 1 ? (stopVoltage->getValue() - outputVoltage) / float(count - 1) : 0.0f;
     stepIndex = 0;
+    waitingForReading = false;
     outputValues = QVector<double>(count, 0.0);
     inputValues = QVector<double>(count, 0.0);
     stepTimer->start(FirstWaitMs);
     outputValues[0] = outputVoltage;
-    emit output(outputVoltage);
+    changeOutput(outputVoltage);
 }
 
-// The input of a step is the last one that arrived before the wait after its output ended.
+// The input of a step is the last one that arrived before the wait after its output ended, or,
+// with readings that carry their time, the first taken after the output changed.
 void ResponseMeasurement::step() {
     // The timer is not restarted after the last step, so it never fires with nothing to take.
     if (stepsLeft == 0) {
         return;
     }
+    if (timedReadings && !haveFreshReading) {
+        waitingForReading = true;
+        return;
+    }
+    takeStep();
+}
+
+void ResponseMeasurement::takeStep() {
+    waitingForReading = false;
+    const float measured = timedReadings ? freshReading : lastInput;
     --stepsLeft;
     if (stepsLeft != 0) {
         stepTimer->start(static_cast<int>(delay->getValue()));
         outputVoltage += voltageStep;
         outputValues[stepIndex + 1] = outputVoltage;
-        emit output(outputVoltage);
+        changeOutput(outputVoltage);
     }
-    inputValues[stepIndex] = lastInput;
+    inputValues[stepIndex] = measured;
     ++stepIndex;
     // Steps still to come are drawn as (0, 0), as the arrays hold them.
     plot->graph(0)->setData(outputValues, inputValues);
     plot->replot();
+    if (stepsLeft == 0)
+        emit finished();
 }

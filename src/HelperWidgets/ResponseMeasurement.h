@@ -1,11 +1,13 @@
 #ifndef RESPONSEMEASUREMENT_H
 #define RESPONSEMEASUREMENT_H
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QVector>
 #include <QWidget>
 
 class ExtendedPlot;
+class QLabel;
 class QPushButton;
 class QTimer;
 class SliderControl;
@@ -20,12 +22,21 @@ public:
     ResponseMeasurement(const QString& title, const QString& xLabel, const QString& yLabel,
                         const QString& xUnit, const QString& yUnit);
 
+    // Names the meter's value that the sweep measures, for the window to show.
+    void setSourceName(const QString& name);
+
 signals:
     void startSignal();
     void output(float value);
+    // The last step's input is stored: the sweep is over.
+    void finished();
 
 public slots:
     void input(float value);
+    // A reading and the seconds the meter took it over. Once readings come with their time, a
+    // step stores the first one taken entirely after its output changed, and waits for it when
+    // the delay is shorter than the meter needs.
+    void reading(float value, float seconds);
 
 private slots:
     void startDC();
@@ -34,6 +45,8 @@ private slots:
 private:
     void buildPlot(const QString& title, const QString& xLabel, const QString& yLabel);
     QLayout* buildPanel();
+    void takeStep();
+    void changeOutput(float value);
 
     ExtendedPlot* plot;
     SliderControl* delay = nullptr;
@@ -41,6 +54,7 @@ private:
     SliderControl* startVoltage = nullptr;
     SliderControl* stopVoltage = nullptr;
     QPushButton* startButton = nullptr;
+    QLabel* sourceLabel = nullptr;
     QTimer* stepTimer;
 
     int stepsLeft = 0;
@@ -50,6 +64,13 @@ private:
     QVector<double> outputValues;
     QVector<double> inputValues;
     float lastInput = 0.0f;
+    // Readings with their time: when the output changed, and the first reading since then.
+    QElapsedTimer clock;
+    bool timedReadings = false;
+    qint64 outputChangedAt = 0;
+    bool haveFreshReading = false;
+    float freshReading = 0.0f;
+    bool waitingForReading = false;
 };
 
 #endif // RESPONSEMEASUREMENT_H
