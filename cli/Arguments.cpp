@@ -44,6 +44,10 @@ bool Arguments::parse(const QStringList& args, QString* error) {
     QStringList positional;
     for (int i = 0; i < args.size(); ++i) {
         const QString& word = args[i];
+        if (word == QLatin1String("-v")) {
+            version = true;
+            continue;
+        }
         if (!word.startsWith(QLatin1String("--"))) {
             if (options != nullptr) {
                 positional.append(word);
@@ -66,6 +70,7 @@ bool Arguments::parse(const QStringList& args, QString* error) {
             name.truncate(equals);
         }
         bool* globalFlag = name == QLatin1String("help")          ? &help
+                           : name == QLatin1String("version")     ? &version
                            : name == QLatin1String("json")        ? &json
                            : name == QLatin1String("simulated")   ? &simulated
                            : name == QLatin1String("device-text") ? &deviceText
@@ -99,7 +104,7 @@ bool Arguments::parse(const QStringList& args, QString* error) {
         }
         values.insert(name, value);
     }
-    if (help)
+    if (help || version)
         return true;
     if (options == nullptr) {
         *error = QStringLiteral("no command given (try --help)");
@@ -166,6 +171,7 @@ QString Arguments::usage() {
         "  --simulated              use the simulated board instead of PORT\n"
         "  --device-text            show the board's own text on standard error\n"
         "  --help                   this text\n"
+        "  --version, -v            the program's version\n"
         "\n"
         "A --count of 0, or Ctrl-C, reads until interrupted; the instrument is stopped before\n"
         "the program ends.\n"

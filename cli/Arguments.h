@@ -17,6 +17,7 @@ public:
     // Empty when the simulated board was chosen or the command needs no port.
     QString port;
     bool help = false;
+    bool version = false;
     bool json = false;
     bool simulated = false;
     bool deviceText = false;

@@ -3,6 +3,7 @@
 #include "ExitCode.h"
 #include "Output.h"
 #include "StopRequest.h"
+#include "Version.h"
 
 #include <QCoreApplication>
 
@@ -53,6 +54,10 @@ int main(int argc, char* argv[]) {
     if (!arguments.parse(application.arguments().mid(1), &error)) {
         reportError(error);
         return ExitCode::BadArguments;
+    }
+    if (arguments.version) {
+        std::printf("%s %d.%d\n", ProgramName, Version::Major, Version::Minor);
+        return std::fflush(stdout) == 0 ? ExitCode::Done : ExitCode::WriteFailed;
     }
     if (arguments.help) {
         std::fputs(Arguments::usage().toLocal8Bit().constData(), stdout);

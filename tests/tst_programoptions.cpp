@@ -28,6 +28,11 @@ void addPrograms() {
     QTest::newRow("board program") << QString(KELVRA_BOARD_SIMULATOR_PROGRAM);
 }
 
+void addEveryProgram() {
+    addPrograms();
+    QTest::newRow("command line") << QString(KELVRA_CLI_PROGRAM);
+}
+
 } // namespace
 
 // What the programs answer on their command line before they do anything else: a packaged
@@ -43,10 +48,10 @@ private slots:
 };
 
 void ProgramOptionsTest::versionIsTheViewersVersion_data() {
-    addPrograms();
+    addEveryProgram();
 }
 
-// Both programs come from one source and one package, so they report one version: the one in
+// The programs come from one source and one package, so they report one version: the one in
 // the main window's title.
 void ProgramOptionsTest::versionIsTheViewersVersion() {
     QFETCH(QString, program);
