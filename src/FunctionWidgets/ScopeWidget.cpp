@@ -469,8 +469,7 @@ void ScopeWidget::displayData() {
     // full, and the screen shows the newest at its next frame.
     plot->replotAtNextFrame();
 
-    showStatistics();
-    showSpectrum();
+    measureFirstChannel();
     runScript();
 }
 
@@ -511,30 +510,39 @@ DataStream* ScopeWidget::firstAnalogStream() const {
     return first;
 }
 
-void ScopeWidget::showStatistics() {
+// The statistics of the first channel feed everything measured after them: the readings, the
+// waveform measurements, the recorder's average and the spectrum's DC level. Each step takes
+// them as an argument, so none can run before they are there.
+void ScopeWidget::measureFirstChannel() {
     DataStream* first = firstAnalogStream();
     if (first == nullptr) {
         return;
     }
-    measurement.input(first->getDouble());
+    const QVector<double>& samples = *first->getDouble();
     const double offset = first->getOffset();
-    const double average = measurement.average - offset;
-    averageLabel->setReading(StatisticsText::volts(tr("Average: %1 V"), average));
-    maxLabel->setReading(StatisticsText::volts(tr("Max: %1 V"), measurement.max - offset));
-    minLabel->setReading(StatisticsText::volts(tr("Min: %1 V"), measurement.min - offset));
-    noiseLabel->setReading(StatisticsText::volts(tr("Noise: %1 V"), measurement.noise));
-    showWaveformMeasurement(first);
-    emit yieldAverageVoltage(static_cast<float>(average));
+    SignalMeasurement statistics;
+    statistics.input(&samples);
+    showStatistics(statistics, offset);
+    showWaveformMeasurement(samples, offset, statistics);
+    emit yieldAverageVoltage(static_cast<float>(statistics.average - offset));
+    showSpectrum(samples, statistics.average);
+}
+
+void ScopeWidget::showStatistics(const SignalMeasurement& statistics, double offset) {
+    averageLabel->setReading(
+        StatisticsText::volts(tr("Average: %1 V"), statistics.average - offset));
+    maxLabel->setReading(StatisticsText::volts(tr("Max: %1 V"), statistics.max - offset));
+    minLabel->setReading(StatisticsText::volts(tr("Min: %1 V"), statistics.min - offset));
+    noiseLabel->setReading(StatisticsText::volts(tr("Noise: %1 V"), statistics.noise));
 }
 
 // The signal's frequency is a matter of real time, so it is measured against the rate the board
 // reports it samples at; until the board has told, the requested one stands in.
-void ScopeWidget::showWaveformMeasurement(DataStream* first) {
-    const QVector<double>& samples = *first->getDouble();
+void ScopeWidget::showWaveformMeasurement(const QVector<double>& samples, double offset,
+                                          const SignalMeasurement& statistics) {
     const double sampleRate = realSampleRate > 0.0 ? realSampleRate : sampleRateControl->getValue();
     waveform.setMinimumSwing(converter->getDestMax() * MinimumSwingOfRange);
-    waveform.input(samples.constData(), samples.size(), measurement, first->getOffset(),
-                   sampleRate);
+    waveform.input(samples.constData(), samples.size(), statistics, offset, sampleRate);
     frequencyLabel->setReading(StatisticsText::prefixed(tr("Frequency: %1 %2Hz"),
                                                         tr("Frequency: ---"), waveform.frequency));
     periodLabel->setReading(
@@ -544,14 +552,8 @@ void ScopeWidget::showWaveformMeasurement(DataStream* first) {
 }
 
 // The spectrum window gets every capture, shown or not, with the channel's mean as its DC level.
-void ScopeWidget::showSpectrum() {
-    DataStream* first = firstAnalogStream();
-    if (first == nullptr) {
-        return;
-    }
-    const QVector<double>& samples = *first->getDouble();
-    spectrum->input(samples.constData(), samples.size(), measurement.average,
-                    sampleRateControl->getValue());
+void ScopeWidget::showSpectrum(const QVector<double>& samples, double mean) {
+    spectrum->input(samples.constData(), samples.size(), mean, sampleRateControl->getValue());
 }
 
 void ScopeWidget::runScript() {

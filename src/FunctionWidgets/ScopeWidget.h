@@ -89,9 +89,11 @@ private:
     void drawTriggerLines(int samples, float fs, double top);
     void drawLevelLine(double level);
     DataStream* firstAnalogStream() const;
-    void showStatistics();
-    void showWaveformMeasurement(DataStream* first);
-    void showSpectrum();
+    void measureFirstChannel();
+    void showStatistics(const SignalMeasurement& statistics, double offset);
+    void showWaveformMeasurement(const QVector<double>& samples, double offset,
+                                 const SignalMeasurement& statistics);
+    void showSpectrum(const QVector<double>& samples, double mean);
     void runScript();
     void showScriptResult(const ScriptRows& result);
     void logScriptError(const ScriptRows& result);
@@ -108,7 +110,6 @@ private:
     quint32 baseClock = 0;
     double levelLineEnd = 100.0;
     CaptureAveraging averaging;
-    SignalMeasurement measurement;
     WaveformMeasurement waveform;
     // The rate the board really samples at, once it has told; 0 before.
     double realSampleRate = 0.0;

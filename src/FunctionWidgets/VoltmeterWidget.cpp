@@ -98,21 +98,27 @@ void VoltmeterWidget::connectControls() {
     connect(showDcAnalysisButton, &QPushButton::pressed, dcAnalysis.get(),
             &ResponseMeasurement::show);
     connect(this, &VoltmeterWidget::yieldVoltage, dcAnalysis.get(), &ResponseMeasurement::reading);
-    // Made before setGenerator's, so that a sweep starts the voltmeter before the generator.
     connect(dcAnalysis.get(), &ResponseMeasurement::startSignal, this,
-            &VoltmeterWidget::startVoltmeter);
+            &VoltmeterWidget::startSweep);
     connect(sourceBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &VoltmeterWidget::selectRecordingSource);
     dcAnalysis->setSourceName(sourceBox->currentText());
 }
 
-// The sweep's output is the generator's fixed voltage; the generator starts after the voltmeter,
-// whose connection to the sweep's start was made first.
+// The sweep's output is the generator's fixed voltage.
 void VoltmeterWidget::setGenerator(GeneratorWidget* generator) {
+    sweptGenerator = generator;
     connect(dcAnalysis.get(), &ResponseMeasurement::output, generator,
             &GeneratorWidget::setStaticVoltage);
-    connect(dcAnalysis.get(), &ResponseMeasurement::startSignal, generator,
-            &GeneratorWidget::startGenerator);
+}
+
+// A sweep starts the voltmeter before the generator, so that the first step's reading is
+// already being taken when the output moves.
+void VoltmeterWidget::startSweep() {
+    startVoltmeter();
+    if (sweptGenerator) {
+        sweptGenerator->startGenerator();
+    }
 }
 
 // The DC analysis starts the voltmeter as the button does; the light shows either.

@@ -3,6 +3,7 @@
 
 #include "VoltmeterReading.h"
 
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
@@ -41,6 +42,9 @@ public slots:
     void configureNumSamples(float value);
     void selectRecordingSource(int index);
 
+private slots:
+    void startSweep();
+
 signals:
     // The selected value of every reading in volts, and the seconds the reading covers.
     void yieldVoltage(float value, float time);
@@ -57,6 +61,7 @@ private:
     DataConverter* converter;
     int recordingSource = VoltmeterReading::Voltage1;
     VoltmeterReading reading;
+    QPointer<GeneratorWidget> sweptGenerator;
 
     // Top-level windows of their own, only hidden when closed.
     std::unique_ptr<MultiRecordWidget> recorder;
