@@ -73,12 +73,6 @@ bool LinkSpeedSetting::choose(const QCommandLineParser& parser, LinkSpeed* speed
     return false;
 }
 
-LinkSpeed LinkSpeedSetting::fromEnvironment() {
-    LinkSpeed speed = LinkSpeed::Full;
-    fromName(environmentValue(), &speed);
-    return speed;
-}
-
 bool LinkSpeedSetting::fromCommandLine(const QCoreApplication& application,
                                        const QString& description, LinkSpeed* speed) {
     QCommandLineParser parser;

@@ -23,8 +23,6 @@ public:
     // The option when given, else the environment; false with a message for the user when the
     // chosen name is unknown.
     static bool choose(const QCommandLineParser& parser, LinkSpeed* speed, QString* error);
-    // The environment's choice; full speed when it names none.
-    static LinkSpeed fromEnvironment();
     // Reads a program's command line, which offers --help, --version and the option, and
     // chooses; prints what is wrong with the chosen name to standard error and returns false
     // then.

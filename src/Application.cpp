@@ -7,6 +7,7 @@
 #include "DataStream.h"
 #include "GeneratorWidget.h"
 #include "HelpWindow.h"
+#include "LinkSpeed.h"
 #include "PWMInputWidget.h"
 #include "PWMWidget.h"
 #include "Protocol.h"
@@ -85,7 +86,9 @@ void showMessage(const QString& text) {
 
 } // namespace
 
-Application::Application()
+Application::Application() : Application(LinkSpeed::Full) {}
+
+Application::Application(LinkSpeed simulatedLinkSpeed)
     : nextButtonId(1), buttonGroup(nullptr), connected(false), logoLabel(nullptr),
       answerTimer(new QTimer(this)), windowGeometry(std::make_unique<WindowGeometry>()) {
     // Every window of the viewer, and each message box, shows it in its title bar.
@@ -122,7 +125,7 @@ Application::Application()
     protocol = std::make_unique<Protocol>(ReadBufferSize);
     takePortSource(std::make_unique<SerialPortSource>());
     typedPortSource = portSources.back().get();
-    takePortSource(std::make_unique<SimulatedBoardSource>());
+    takePortSource(std::make_unique<SimulatedBoardSource>(simulatedLinkSpeed));
 
     centralArea = new QWidget;
     centralLayout = new QHBoxLayout(centralArea);

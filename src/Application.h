@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+enum class LinkSpeed;
 class AboutWindow;
 class DataConverter;
 class GeneratorWidget;
@@ -40,8 +41,10 @@ class WindowGeometry;
 class Application : public QMainWindow {
     Q_OBJECT
 public:
-    // Lists the system's serial ports and then the simulated board.
+    // Lists the system's serial ports and then the simulated board, whose link runs at full speed.
     Application();
+    // The same with the simulated board's link at the given speed.
+    explicit Application(LinkSpeed simulatedLinkSpeed);
     ~Application() override;
 
     // Lists the source's ports after those of the sources added before it.

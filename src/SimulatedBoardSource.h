@@ -3,14 +3,22 @@
 
 #include "PortSource.h"
 
-// One entry, "Simulated board": a board simulated in-process and used like a port.
+enum class LinkSpeed;
+
+// One entry, "Simulated board": a board simulated in-process and used like a port, its link
+// running at the speed the source was given.
 class SimulatedBoardSource : public PortSource {
     Q_OBJECT
 public:
-    using PortSource::PortSource;
+    // At full speed, the speed of today's boards.
+    explicit SimulatedBoardSource(QObject* parent = nullptr);
+    explicit SimulatedBoardSource(LinkSpeed speed, QObject* parent = nullptr);
 
     QStringList portNames() const override;
     PortOpening open(const QString& name) override;
+
+private:
+    LinkSpeed linkSpeed;
 };
 
 #endif // SIMULATEDBOARDSOURCE_H

@@ -16,10 +16,7 @@ int main(int argc, char* argv[]) {
     if (!LinkSpeedSetting::fromCommandLine(
             app, QStringLiteral("The viewer and controller of a USB measurement lab."), &speed))
         return 1;
-    // The simulated board's entry reads the speed from the environment at every "Connect".
-    qputenv(LinkSpeedSetting::EnvironmentVariable, LinkSpeedSetting::nameOf(speed).toLatin1());
-
-    Application window;
+    Application window(speed);
     window.show();
     return app.exec();
 }

@@ -54,8 +54,8 @@ private slots:
     void optionOrEnvironmentChooses();
     void unknownNamesAreRefused_data();
     void unknownNamesAreRefused();
-    void simulatedBoardEntryOpensAtTheEnvironmentsSpeed_data();
-    void simulatedBoardEntryOpensAtTheEnvironmentsSpeed();
+    void simulatedBoardEntryOpensAtItsSpeed_data();
+    void simulatedBoardEntryOpensAtItsSpeed();
     void programsRefuseAnUnknownSpeed_data();
     void programsRefuseAnUnknownSpeed();
 };
@@ -126,27 +126,31 @@ void TestLinkSpeedSetting::unknownNamesAreRefused() {
     QCOMPARE(chosen, LinkSpeed::High);
 }
 
-void TestLinkSpeedSetting::simulatedBoardEntryOpensAtTheEnvironmentsSpeed_data() {
-    QTest::addColumn<QByteArray>("environment");
+void TestLinkSpeedSetting::simulatedBoardEntryOpensAtItsSpeed_data() {
     QTest::addColumn<LinkSpeed>("speed");
+    QTest::addColumn<QByteArray>("environment");
 
-    QTest::newRow("unset") << QByteArray() << LinkSpeed::Full;
-    QTest::newRow("high") << QByteArray("high") << LinkSpeed::High;
-    QTest::newRow("unpaced") << QByteArray("unpaced") << LinkSpeed::Unpaced;
-    // The viewer refuses such a name when it starts; one set later changes nothing.
-    QTest::newRow("unknown") << QByteArray("warp") << LinkSpeed::Full;
+    QTest::newRow("full") << LinkSpeed::Full << QByteArray();
+    QTest::newRow("high") << LinkSpeed::High << QByteArray();
+    QTest::newRow("unpaced") << LinkSpeed::Unpaced << QByteArray();
+    // The programs read the environment when they start; the entry keeps the speed it was given.
+    QTest::newRow("high, the environment naming another")
+        << LinkSpeed::High << QByteArray("unpaced");
+    QTest::newRow("full, the environment naming another") << LinkSpeed::Full << QByteArray("high");
 }
 
-void TestLinkSpeedSetting::simulatedBoardEntryOpensAtTheEnvironmentsSpeed() {
-    QFETCH(QByteArray, environment);
+void TestLinkSpeedSetting::simulatedBoardEntryOpensAtItsSpeed() {
     QFETCH(LinkSpeed, speed);
+    QFETCH(QByteArray, environment);
     LinkSpeedEnvironment variable(environment);
-    SimulatedBoardSource source;
+    SimulatedBoardSource source(speed);
 
-    const PortOpening opening = source.open(source.portNames().value(0));
-    const auto* board = qobject_cast<const SimulatedBoardDevice*>(opening.device.get());
-    QVERIFY(board);
-    QCOMPARE(board->linkSpeed(), speed);
+    for (int connection = 0; connection < 2; ++connection) {
+        const PortOpening opening = source.open(source.portNames().value(0));
+        const auto* board = qobject_cast<const SimulatedBoardDevice*>(opening.device.get());
+        QVERIFY(board);
+        QCOMPARE(board->linkSpeed(), speed);
+    }
 }
 
 void TestLinkSpeedSetting::programsRefuseAnUnknownSpeed_data() {
