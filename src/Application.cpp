@@ -7,7 +7,6 @@
 #include "DataStream.h"
 #include "GeneratorWidget.h"
 #include "HelpWindow.h"
-#include "LinkSpeed.h"
 #include "PWMInputWidget.h"
 #include "PWMWidget.h"
 #include "Protocol.h"
@@ -15,7 +14,10 @@
 #include "PulseCounterWidget.h"
 #include "ScopeWidget.h"
 #include "SerialPortSource.h"
+#ifdef KELVRA_SIMULATED_BOARD
+#include "LinkSpeed.h"
 #include "SimulatedBoardSource.h"
+#endif
 #include "StatusWidget.h"
 #include "Version.h"
 #include "ViewerIcon.h"
@@ -86,9 +88,13 @@ void showMessage(const QString& text) {
 
 } // namespace
 
+#ifdef KELVRA_SIMULATED_BOARD
 Application::Application() : Application(LinkSpeed::Full) {}
 
 Application::Application(LinkSpeed simulatedLinkSpeed)
+#else
+Application::Application()
+#endif
     : nextButtonId(1), buttonGroup(nullptr), connected(false), logoLabel(nullptr),
       answerTimer(new QTimer(this)), windowGeometry(std::make_unique<WindowGeometry>()) {
     // Every window of the viewer, and each message box, shows it in its title bar.
@@ -125,7 +131,9 @@ Application::Application(LinkSpeed simulatedLinkSpeed)
     protocol = std::make_unique<Protocol>(ReadBufferSize);
     takePortSource(std::make_unique<SerialPortSource>());
     typedPortSource = portSources.back().get();
+#ifdef KELVRA_SIMULATED_BOARD
     takePortSource(std::make_unique<SimulatedBoardSource>(simulatedLinkSpeed));
+#endif
 
     centralArea = new QWidget;
     centralLayout = new QHBoxLayout(centralArea);

@@ -41,10 +41,13 @@ class WindowGeometry;
 class Application : public QMainWindow {
     Q_OBJECT
 public:
-    // Lists the system's serial ports and then the simulated board, whose link runs at full speed.
+    // Lists the system's serial ports and then, when built with it, the simulated board, whose
+    // link runs at full speed.
     Application();
+#ifdef KELVRA_SIMULATED_BOARD
     // The same with the simulated board's link at the given speed.
     explicit Application(LinkSpeed simulatedLinkSpeed);
+#endif
     ~Application() override;
 
     // Lists the source's ports after those of the sources added before it.

@@ -1,5 +1,7 @@
 #include "Application.h"
+#ifdef KELVRA_SIMULATED_BOARD
 #include "LinkSpeedSetting.h"
+#endif
 #include "Version.h"
 
 #include <QApplication>
@@ -12,11 +14,15 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationVersion(QString("%1.%2").arg(Version::Major).arg(Version::Minor));
     // The desktop matches the running windows to the menu entry, and so to its icon, by this.
     QGuiApplication::setDesktopFileName("kelvra-viewer");
+#ifdef KELVRA_SIMULATED_BOARD
     LinkSpeed speed;
     if (!LinkSpeedSetting::fromCommandLine(
             app, QStringLiteral("The viewer and controller of a USB measurement lab."), &speed))
         return 1;
     Application window(speed);
+#else
+    Application window;
+#endif
     window.show();
     return app.exec();
 }
