@@ -4,6 +4,7 @@
 
 #include "DataConverter.h"
 #include "ExtendedPlot.h"
+#include "InstrumentSet.h"
 #include "Protocol.h"
 #include "ScopeWidget.h"
 
@@ -79,9 +80,9 @@ struct ScopeFixture {
     }
 
     Protocol protocol{1024};
-    DataConverter converter{0, 4096, 0.0f, 3.3f};
+    std::unique_ptr<DataConverter> converter{InstrumentSet::nominalConverter(nullptr)};
     CaptureSource source;
-    ScopeWidget scope{&protocol, FunctionId::Scope, &converter};
+    ScopeWidget scope{&protocol, FunctionId::Scope, converter.get()};
     ExtendedPlot* plot = nullptr;
 };
 

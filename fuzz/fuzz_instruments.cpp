@@ -7,18 +7,12 @@
 // bytes; from 0x80 on it is a reply frame to the function id in bits 0-2 whose code is picked by
 // bits 4-6 and whose value is the record's first four bytes (little-endian, missing bytes 0).
 
-#include "DataConverter.h"
 #include "FuzzEnvironment.h"
 #include "FuzzRecords.h"
-#include "GeneratorWidget.h"
+#include "InstrumentSet.h"
 #include "MemoryDevice.h"
-#include "PWMInputWidget.h"
-#include "PWMWidget.h"
 #include "Protocol.h"
 #include "ProtocolCodes.h"
-#include "PulseCounterWidget.h"
-#include "ScopeWidget.h"
-#include "VoltmeterWidget.h"
 #include "WireFrames.h"
 
 #include <cstdint>
@@ -26,8 +20,6 @@
 namespace {
 
 constexpr int ReadBufferSize = 1024;
-constexpr int CodeMax = 4096;
-constexpr float VoltsMax = 3.3f;
 constexpr unsigned char ReplyKind = 0x80;
 constexpr int InstrumentChannels = 6;
 constexpr int FunctionIdBits = 0x07;
@@ -40,18 +32,9 @@ constexpr unsigned char ReplyCodes[] = {Reply::Scope::BaseFrequency,  Reply::Sco
                                         Reply::PWM::Divisor,          Command::Scope::Run,
                                         Command::Voltmeter::Samples,  'X'};
 
-// The instrument windows on one protocol, built as the main window builds them.
+// The instrument windows on one protocol, built and wired by the same code as the main window's.
 struct Instruments {
-    Instruments()
-        : protocol(ReadBufferSize), scopeConverter(0, CodeMax, 0.0f, VoltsMax),
-          voltmeterConverter(0, CodeMax, 0.0f, VoltsMax),
-          scope(&protocol, FunctionId::Scope, &scopeConverter), pwm(&protocol, FunctionId::PWM),
-          voltmeter(&protocol, FunctionId::Voltmeter, &voltmeterConverter),
-          pwmInput(&protocol, FunctionId::PWMInput), generator(&protocol, FunctionId::Generator),
-          pulseCounter(&protocol, FunctionId::PulseCounter) {
-        voltmeter.setGenerator(&generator);
-        QObject::connect(&protocol, &Protocol::supplyVoltageValue, &scopeConverter,
-                         &DataConverter::setDestMax);
+    Instruments() : protocol(ReadBufferSize), set(&protocol, nullptr) {
         protocol.setDevice(&device);
         device.feed(FuzzEnvironment::warmUpStream());
         protocol.processData();
@@ -60,14 +43,7 @@ struct Instruments {
 
     Protocol protocol;
     MemoryDevice device;
-    DataConverter scopeConverter;
-    DataConverter voltmeterConverter;
-    ScopeWidget scope;
-    PWMWidget pwm;
-    VoltmeterWidget voltmeter;
-    PWMInputWidget pwmInput;
-    GeneratorWidget generator;
-    PulseCounterWidget pulseCounter;
+    InstrumentSet set;
 };
 
 QByteArray frameOf(const FuzzRecords::Record& record) {

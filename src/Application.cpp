@@ -2,17 +2,12 @@
 
 #include "AboutWindow.h"
 #include "ButtonShortcut.h"
-#include "DataConverter.h"
 #include "DataSet.h"
 #include "DataStream.h"
-#include "GeneratorWidget.h"
 #include "HelpWindow.h"
-#include "PWMInputWidget.h"
-#include "PWMWidget.h"
+#include "InstrumentSet.h"
 #include "Protocol.h"
 #include "ProtocolCodes.h"
-#include "PulseCounterWidget.h"
-#include "ScopeWidget.h"
 #include "SerialPortSource.h"
 #ifdef KELVRA_SIMULATED_BOARD
 #include "LinkSpeed.h"
@@ -21,7 +16,6 @@
 #include "StatusWidget.h"
 #include "Version.h"
 #include "ViewerIcon.h"
-#include "VoltmeterWidget.h"
 #include "WindowGeometry.h"
 
 #include <QAction>
@@ -49,10 +43,6 @@ namespace {
 constexpr int ReadBufferSize = 1024;
 constexpr int MinimumWidth = 300;
 constexpr int MinimumHeight = 200;
-constexpr int LowestCode = 0;
-constexpr int HighestCode = Encoding::Analog::FullScaleCode;
-constexpr float LowestVolts = 0.0f;
-constexpr float HighestVolts = static_cast<float>(Encoding::Analog::NominalVolts);
 const char* const ScriptTypesUri = "";
 constexpr int ScriptTypesVersion = 1;
 
@@ -101,14 +91,6 @@ Application::Application()
     QGuiApplication::setWindowIcon(ViewerIcon::icon());
     qmlRegisterAnonymousType<DataSet>(ScriptTypesUri, ScriptTypesVersion);
     qmlRegisterAnonymousType<DataStream>(ScriptTypesUri, ScriptTypesVersion);
-
-    // Owned by the window as children, so that they go with it; only the voltmeter uses the
-    // second one.
-    scopeConverter = new DataConverter(LowestCode, HighestCode, LowestVolts, HighestVolts);
-    scopeConverter->setParent(this);
-    auto* voltmeterConverter =
-        new DataConverter(LowestCode, HighestCode, LowestVolts, HighestVolts);
-    voltmeterConverter->setParent(this);
 
     fileMenu = menuBar()->addMenu(tr("&File"));
     exitAction = fileMenu->addAction(tr("E&xit"));
@@ -187,22 +169,11 @@ Application::Application()
     connect(targetHelpAction, &QAction::triggered, targetsHelpWindow.get(), &QWidget::show);
     connect(bootloaderButton, &QPushButton::pressed, this, &Application::enterBootloader);
 
-    scopeWidget = std::make_unique<ScopeWidget>(protocol.get(), FunctionId::Scope, scopeConverter);
-    pwmWidget = std::make_unique<PWMWidget>(protocol.get(), FunctionId::PWM);
-    voltmeterWidget = std::make_unique<VoltmeterWidget>(protocol.get(), FunctionId::Voltmeter,
-                                                        voltmeterConverter);
-    pwmInputWidget = std::make_unique<PWMInputWidget>(protocol.get(), FunctionId::PWMInput);
-    generatorWidget = std::make_unique<GeneratorWidget>(protocol.get(), FunctionId::Generator);
-    pulseCounterWidget =
-        std::make_unique<PulseCounterWidget>(protocol.get(), FunctionId::PulseCounter);
-    voltmeterWidget->setGenerator(generatorWidget.get());
-
-    addFunctionWidget(scopeWidget.get(), "Oscilloscope", FunctionId::Scope);
-    addFunctionWidget(generatorWidget.get(), "Generator", FunctionId::Generator);
-    addFunctionWidget(pwmWidget.get(), "PWM output", FunctionId::PWM);
-    addFunctionWidget(pwmInputWidget.get(), "PWM input", FunctionId::PWMInput);
-    addFunctionWidget(voltmeterWidget.get(), "Volt meter", FunctionId::Voltmeter);
-    addFunctionWidget(pulseCounterWidget.get(), "Pulse counter", FunctionId::PulseCounter);
+    // The converters are the window's children, so that they go with it.
+    instruments = std::make_unique<InstrumentSet>(protocol.get(), this);
+    scopeConverter = instruments->scopeConverter();
+    for (const InstrumentSet::Entry& instrument : instruments->entries())
+        addFunctionWidget(instrument.window, instrument.caption, instrument.functionId);
 
     logo.load(LogoImage);
     statusWidget = new StatusWidget(protocol->getDeviceDescription());
@@ -214,8 +185,6 @@ Application::Application()
 
     connected = false;
 
-    connect(protocol.get(), &Protocol::supplyVoltageValue, scopeConverter,
-            &DataConverter::setDestMax);
     connect(buttonGroup, &QButtonGroup::idPressed, this, &Application::showFunctionWidget);
     connect(buttonGroup, &QButtonGroup::idPressed, this, &Application::checkConnection);
     connect(protocol->getDeviceDescription(), &DeviceDescription::valuesChanged, this,
@@ -263,9 +232,8 @@ void Application::addFunctionWidget(QWidget* widget, QString name, int functionI
 
 void Application::quit() {
     windowGeometry->storeAll();
-    pwmWidget.reset();
-    pwmInputWidget.reset();
-    voltmeterWidget.reset();
+    for (int functionId : {FunctionId::PWM, FunctionId::PWMInput, FunctionId::Voltmeter})
+        instruments->destroyWindow(functionId);
     // Released through disconnectPort() so that the protocol never keeps a destroyed device.
     if (device)
         disconnectPort();
@@ -361,7 +329,7 @@ void Application::openPort(PortSource* source, const QString& portName) {
 // Whatever board answers next may be another one: nothing of the last one may be shown for it.
 void Application::forgetPreviousBoard() {
     protocol->getDeviceDescription()->clear();
-    scopeConverter->setDestMax(HighestVolts);
+    instruments->forgetSupplyVoltage();
 }
 
 void Application::boardAnswered() {

@@ -12,13 +12,10 @@
 enum class LinkSpeed;
 class AboutWindow;
 class DataConverter;
-class GeneratorWidget;
 class HelpWindow;
+class InstrumentSet;
 class PortSource;
 class Protocol;
-class PulseCounterWidget;
-class PWMInputWidget;
-class PWMWidget;
 class QAction;
 class QButtonGroup;
 class QCloseEvent;
@@ -31,9 +28,7 @@ class QMenu;
 class QPushButton;
 class QTimer;
 class QVBoxLayout;
-class ScopeWidget;
 class StatusWidget;
-class VoltmeterWidget;
 class WindowGeometry;
 
 // The main window: picks and opens the board's serial port, feeds its bytes to the protocol,
@@ -83,13 +78,9 @@ private:
     QAction* exitAction;
     // Declared before the windows that use it, so that it goes after them.
     std::unique_ptr<Protocol> protocol;
-    std::unique_ptr<PWMWidget> pwmWidget;
-    std::unique_ptr<VoltmeterWidget> voltmeterWidget;
-    std::unique_ptr<PWMInputWidget> pwmInputWidget;
-    std::unique_ptr<GeneratorWidget> generatorWidget;
-    std::unique_ptr<PulseCounterWidget> pulseCounterWidget;
+    // The six instrument windows.
+    std::unique_ptr<InstrumentSet> instruments;
     StatusWidget* statusWidget;
-    std::unique_ptr<ScopeWidget> scopeWidget;
     QMenu* fileMenu;
     QMenu* aboutMenu;
     QAction* helpAction;

@@ -1,19 +1,14 @@
-// The Start and Stop keys of the instrument windows that have no other keys, and of the
-// recorders: the same keys in every window, each acting on its own window's buttons.
+// The Start and Stop keys of every instrument window, and of the recorders: the same keys in
+// every window, each acting on its own window's buttons.
 
 #include "ButtonShortcut.h"
-#include "DataConverter.h"
 #include "ExtendedPlot.h"
-#include "GeneratorWidget.h"
+#include "InstrumentSet.h"
 #include "MultiRecordWidget.h"
-#include "PWMInputWidget.h"
-#include "PWMWidget.h"
 #include "ProtocolBench.h"
 #include "ProtocolCodes.h"
-#include "PulseCounterWidget.h"
 #include "RecordWidget.h"
 #include "ShortcutKeys.h"
-#include "VoltmeterWidget.h"
 #include "WidgetFinder.h"
 #include "WireFrames.h"
 
@@ -25,27 +20,11 @@
 
 namespace {
 
-// One instrument window on a protocol whose port is a memory device.
+// The instrument windows on a protocol whose port is a memory device, one of them under test.
 struct InstrumentBench {
-    explicit InstrumentBench(int functionId) : id(functionId) {
-        switch (id) {
-        case FunctionId::Generator:
-            window = std::make_unique<GeneratorWidget>(&bench.protocol, id);
-            break;
-        case FunctionId::PWM:
-            window = std::make_unique<PWMWidget>(&bench.protocol, id);
-            break;
-        case FunctionId::PWMInput:
-            window = std::make_unique<PWMInputWidget>(&bench.protocol, id);
-            break;
-        case FunctionId::PulseCounter:
-            window = std::make_unique<PulseCounterWidget>(&bench.protocol, id);
-            break;
-        case FunctionId::Voltmeter:
-            window = std::make_unique<VoltmeterWidget>(&bench.protocol, id, &converter);
-            break;
-        }
-    }
+    explicit InstrumentBench(int functionId)
+        : id(functionId), instruments(&bench.protocol, nullptr),
+          window(instruments.window(functionId)) {}
 
     // Every instrument's Run command has the same code.
     QByteArray runFrame(quint32 value) const {
@@ -55,17 +34,17 @@ struct InstrumentBench {
 
     int id;
     ProtocolBench bench;
-    DataConverter converter{0, 4096, 0.0f, 3.3f};
-    std::unique_ptr<QWidget> window;
+    InstrumentSet instruments;
+    QWidget* window;
 };
 
+// Every instrument that the main window offers, by its button's caption.
 void addInstrumentRows() {
     QTest::addColumn<int>("functionId");
-    QTest::newRow("generator") << FunctionId::Generator;
-    QTest::newRow("PWM output") << FunctionId::PWM;
-    QTest::newRow("PWM input") << FunctionId::PWMInput;
-    QTest::newRow("pulse counter") << FunctionId::PulseCounter;
-    QTest::newRow("voltmeter") << FunctionId::Voltmeter;
+    ProtocolBench bench;
+    const InstrumentSet instruments(&bench.protocol, nullptr);
+    for (const InstrumentSet::Entry& instrument : instruments.entries())
+        QTest::newRow(qPrintable(instrument.caption)) << instrument.functionId;
 }
 
 // A recorder with the number of points recorded into its first graph.
@@ -114,7 +93,8 @@ void TestInstrumentShortcuts::startAndStopKeys_data() {
 void TestInstrumentShortcuts::startAndStopKeys() {
     QFETCH(int, functionId);
     InstrumentBench instrument(functionId);
-    QWidget* window = instrument.window.get();
+    QWidget* window = instrument.window;
+    QVERIFY(window);
     QCOMPARE(WidgetFinder::button(window, "Start")->toolTip(), QString("Start (F5)"));
     QCOMPARE(WidgetFinder::button(window, "Stop")->toolTip(), QString("Stop (Shift+F5)"));
     QVERIFY(showActive(window));
@@ -141,7 +121,8 @@ void TestInstrumentShortcuts::keysWaitWhileAValueIsTyped_data() {
 void TestInstrumentShortcuts::keysWaitWhileAValueIsTyped() {
     QFETCH(int, functionId);
     InstrumentBench instrument(functionId);
-    QWidget* window = instrument.window.get();
+    QWidget* window = instrument.window;
+    QVERIFY(window);
     QVERIFY(showActive(window));
     auto* field = window->findChild<QLineEdit*>();
     QVERIFY(field);
