@@ -97,7 +97,7 @@ void ResponseMeasurement::input(float value) {
 void ResponseMeasurement::reading(float value, float seconds) {
     timedReadings = true;
     lastInput = value;
-    if (stepsLeft == 0 || haveFreshReading)
+    if (!sweep.measuring() || haveFreshReading)
         return;
     const qint64 began = clock.nsecsElapsed() - qint64(double(seconds) * NanosecondsPerSecond);
     if (began < outputChangedAt + LinkDelayNanoseconds)
@@ -114,29 +114,22 @@ void ResponseMeasurement::changeOutput(float value) {
     emit output(value);
 }
 
-// A start during a sweep begins it afresh: new arrays, and the first wait again.
+// A start during a sweep begins it afresh: new arrays, and the first wait again. A step count
+// typed just under 2 leaves one step, which measures the start voltage only.
 void ResponseMeasurement::startDC() {
     emit startSignal();
-    outputVoltage = startVoltage->getValue();
-    const int count = static_cast<int>(steps->getValue());
-    stepsLeft = count;
-    // A step count typed just under 2 leaves one step, which measures the start voltage only;
-    // there is no distance between steps to divide.
-    voltageStep = count > 1 ? (stopVoltage->getValue() - outputVoltage) / float(count - 1) : 0.0f;
-    stepIndex = 0;
+    const float first = sweep.begin(startVoltage->getValue(), stopVoltage->getValue(),
+                                    static_cast<int>(steps->getValue()));
     waitingForReading = false;
-    outputValues = QVector<double>(count, 0.0);
-    inputValues = QVector<double>(count, 0.0);
     stepTimer->start(FirstWaitMs);
-    outputValues[0] = outputVoltage;
-    changeOutput(outputVoltage);
+    changeOutput(first);
 }
 
 // The input of a step is the last one that arrived before the wait after its output ended, or,
 // with readings that carry their time, the first taken after the output changed.
 void ResponseMeasurement::step() {
     // The timer is not restarted after the last step, so it never fires with nothing to take.
-    if (stepsLeft == 0) {
+    if (!sweep.measuring()) {
         return;
     }
     if (timedReadings && !haveFreshReading) {
@@ -149,18 +142,15 @@ void ResponseMeasurement::step() {
 void ResponseMeasurement::takeStep() {
     waitingForReading = false;
     const float measured = timedReadings ? freshReading : lastInput;
-    --stepsLeft;
-    if (stepsLeft != 0) {
+    float next = 0.0f;
+    if (sweep.advance(&next)) {
         stepTimer->start(static_cast<int>(delay->getValue()));
-        outputVoltage += voltageStep;
-        outputValues[stepIndex + 1] = outputVoltage;
-        changeOutput(outputVoltage);
+        changeOutput(next);
     }
-    inputValues[stepIndex] = measured;
-    ++stepIndex;
+    sweep.record(measured);
     // Steps still to come are drawn as (0, 0), as the arrays hold them.
-    plot->graph(0)->setData(outputValues, inputValues);
+    plot->graph(0)->setData(sweep.outputs(), sweep.inputs());
     plot->replot();
-    if (stepsLeft == 0)
+    if (!sweep.measuring())
         emit finished();
 }

@@ -1,9 +1,10 @@
 #ifndef RESPONSEMEASUREMENT_H
 #define RESPONSEMEASUREMENT_H
 
+#include "DcSweep.h"
+
 #include <QElapsedTimer>
 #include <QString>
-#include <QVector>
 #include <QWidget>
 
 class ExtendedPlot;
@@ -57,12 +58,7 @@ private:
     QLabel* sourceLabel = nullptr;
     QTimer* stepTimer;
 
-    int stepsLeft = 0;
-    int stepIndex = 0;
-    float outputVoltage = 0.0f;
-    float voltageStep = 0.0f;
-    QVector<double> outputValues;
-    QVector<double> inputValues;
+    DcSweep sweep;
     float lastInput = 0.0f;
     // Readings with their time: when the output changed, and the first reading since then.
     QElapsedTimer clock;
