@@ -18,6 +18,7 @@ public:
 
 public slots:
     void configureAll();
+    // Start and stop the PWM input's measurement, not a PWM output.
     void startPWM();
     void stopPWM();
     void displayData();

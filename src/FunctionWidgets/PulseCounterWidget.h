@@ -16,6 +16,7 @@ public:
 
 public slots:
     void configureAll();
+    // Start and stop the pulse counter; the names are those of the timer instruments' slots.
     void startPWM();
     void stopPWM();
     void displayData();
