@@ -1,4 +1,5 @@
 #include "CommandEncoding.h"
+#include "DataConverter.h"
 
 #include <QtTest>
 
@@ -20,6 +21,8 @@ private slots:
     void fixedVoltageCode();
     void dutyTenths_data();
     void dutyTenths();
+    void triggerLevel_data();
+    void triggerLevel();
     void triggerPositionTenths_data();
     void triggerPositionTenths();
     void triggerEdges_data();
@@ -128,6 +131,32 @@ void TestCommandEncoding::dutyTenths() {
     QFETCH(float, percent);
     QFETCH(quint32, tenths);
     QCOMPARE(Encoding::PWM::dutyTenths(percent), tenths);
+}
+
+// The converter's range follows the board's supply, so the same level has another code on a
+// board with another supply.
+void TestCommandEncoding::triggerLevel_data() {
+    QTest::addColumn<float>("volts");
+    QTest::addColumn<double>("supply");
+    QTest::addColumn<quint32>("code");
+    QTest::newRow("1.5 V") << 1.5f << 3.3 << 1861u;
+    QTest::newRow("3.3 V, full scale") << 3.3f << 3.3 << 4096u;
+    QTest::newRow("1 mV") << 0.001f << 3.3 << 1u;
+    QTest::newRow("0 V") << 0.0f << 3.3 << 0u;
+    QTest::newRow("below 0 V") << -0.5f << 3.3 << 0u;
+    QTest::newRow("NaN") << NaN << 3.3 << 0u;
+    QTest::newRow("1.5 V on a 3.0 V supply") << 1.5f << 3.0 << 2048u;
+    QTest::newRow("3.3 V above a 3.0 V supply") << 3.3f << 3.0 << 4505u;
+    QTest::newRow("far above: 16 bits kept") << 100.0f << 3.3 << (124121u & 0xFFFFu);
+}
+
+void TestCommandEncoding::triggerLevel() {
+    QFETCH(float, volts);
+    QFETCH(double, supply);
+    QFETCH(quint32, code);
+    DataConverter converter(0, 4096, 0.0f, 3.3f);
+    converter.setDestMax(supply);
+    QCOMPARE(Encoding::Scope::triggerLevel(converter, volts), code);
 }
 
 void TestCommandEncoding::triggerPositionTenths_data() {

@@ -1,5 +1,7 @@
 #include "CommandEncoding.h"
 
+#include "DataConverter.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -60,6 +62,10 @@ std::uint32_t dutyTenths(float percent) {
 } // namespace PWM
 
 namespace Scope {
+
+std::uint32_t triggerLevel(DataConverter& converter, float volts) {
+    return converter.toDevice(volts) & Frame::Low16Bits;
+}
 
 std::uint32_t triggerPositionTenths(float percent) {
     return roundHalfUp(percent * PercentToTenths) & Frame::Low16Bits;

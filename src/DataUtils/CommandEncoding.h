@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+class DataConverter;
+
 // The values that the instrument windows' settings travel as in a command's value field. Each
 // function turns what a control shows into exactly the number the board expects; the windows
 // only read their controls and send.
@@ -34,6 +36,8 @@ std::uint32_t dutyTenths(float percent);
 } // namespace PWM
 
 namespace Scope {
+// The trigger level as the converter code of that voltage, in the 16 bits of the field.
+std::uint32_t triggerLevel(DataConverter& converter, float volts);
 // The trigger position in tenths of a percent of the capture.
 std::uint32_t triggerPositionTenths(float percent);
 std::uint32_t bufferSize(float samples);

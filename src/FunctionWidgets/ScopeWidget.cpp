@@ -366,7 +366,7 @@ void ScopeWidget::singleTriggerToggle() {
 
 void ScopeWidget::configureTrigger(float value) {
     protocol->command(Command::Scope::TriggerLevel, functionId,
-                      converter->toDevice(value) & Frame::Low16Bits);
+                      Encoding::Scope::triggerLevel(*converter, value));
 }
 
 void ScopeWidget::configureTriggerPosition(float value) {
