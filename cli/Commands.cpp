@@ -48,9 +48,7 @@ constexpr float LargestBuffer = 16384.0f;
 constexpr double HighestPercent = 100.0;
 constexpr float PercentToFraction = 0.01f;
 constexpr double HertzToKilohertz = 0.001;
-// As the oscilloscope window: a first channel that swings less than this share of the input
-// range has no frequency, and captures are decoded with at most four streams.
-constexpr double MinimumSwingOfRange = 0.01;
+// As the oscilloscope window: captures are decoded with at most four streams.
 constexpr int InitialScopeStreams = 2;
 constexpr int SmallestVoltmeterSamples = 1;
 constexpr int LargestVoltmeterSamples = 256;
@@ -766,7 +764,7 @@ private:
         const QVector<double>& samples = *first->getDouble();
         measurement.input(&samples);
         const double offset = first->getOffset();
-        waveform.setMinimumSwing(converter.getDestMax() * MinimumSwingOfRange);
+        waveform.setMinimumSwing(converter.getDestMax() * WaveformMeasurement::MinimumSwingOfRange);
         waveform.input(samples.constData(), samples.size(), measurement, offset,
                        realRate > 0.0 ? realRate : settings.rate);
         const double average = measurement.average - offset;

@@ -19,6 +19,10 @@ public:
     // Fraction of the peak-to-peak between the mid level and either switching threshold.
     static constexpr double Hysteresis = 0.1;
     static constexpr double NotMeasured = std::numeric_limits<double>::quiet_NaN();
+    // The share of the input range that a channel must swing to have a frequency, for the
+    // oscilloscope and the command line alike: the converter's noise on a flat line is not a
+    // signal.
+    static constexpr double MinimumSwingOfRange = 0.01;
 
     // A block whose peak-to-peak stays below this many volts has no frequency, so that converter
     // noise on a flat line does not read as a signal. 0 (the default) accepts any swing.

@@ -67,9 +67,6 @@ constexpr double WidestVolts = -8.8888;
 constexpr double WidestScaledValue = 888.888;
 const char WidestPrefix[] = "M";
 constexpr int WidestSampleCount = 88888;
-// A first channel that swings less than this share of the input range has no frequency: the
-// converter's noise on a flat line is not a signal.
-constexpr double MinimumSwingOfRange = 0.01;
 // The average voltage recorder follows the last 5 captures.
 constexpr double RecorderWindow = 5.0;
 constexpr int ResultNameColumn = 0;
@@ -541,7 +538,7 @@ void ScopeWidget::showStatistics(const SignalMeasurement& statistics, double off
 void ScopeWidget::showWaveformMeasurement(const QVector<double>& samples, double offset,
                                           const SignalMeasurement& statistics) {
     const double sampleRate = realSampleRate > 0.0 ? realSampleRate : sampleRateControl->getValue();
-    waveform.setMinimumSwing(converter->getDestMax() * MinimumSwingOfRange);
+    waveform.setMinimumSwing(converter->getDestMax() * WaveformMeasurement::MinimumSwingOfRange);
     waveform.input(samples.constData(), samples.size(), statistics, offset, sampleRate);
     frequencyLabel->setReading(StatisticsText::prefixed(tr("Frequency: %1 %2Hz"),
                                                         tr("Frequency: ---"), waveform.frequency));
