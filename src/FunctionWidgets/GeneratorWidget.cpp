@@ -1,12 +1,10 @@
 #include "GeneratorWidget.h"
 
-#include "ButtonShortcut.h"
 #include "CommandEncoding.h"
 #include "FrequencyControl.h"
-#include "OfferNotice.h"
 #include "Protocol.h"
 #include "ProtocolCodes.h"
-#include "RunningIcon.h"
+#include "RunControls.h"
 #include "SliderControl.h"
 
 #include <QButtonGroup>
@@ -65,13 +63,12 @@ void GeneratorWidget::buildControls() {
     for (QAbstractButton* button : shapeButtons->buttons())
         layout->addWidget(button);
 
-    startButton = new QPushButton(tr("Start"));
-    stopButton = new QPushButton(tr("Stop"));
-    layout->addWidget(startButton);
-    layout->addWidget(stopButton);
-    runningIcon = new RunningIcon(RunIndicatorTimeout);
-    layout->addWidget(runningIcon);
-    layout->addWidget(new OfferNotice(protocol->getDeviceDescription(), functionId, this));
+    runControls = new RunControls(protocol, functionId, Command::Generator::Run,
+                                  RunControls::Output, RunIndicatorTimeout, this);
+    layout->addWidget(runControls->startButton());
+    layout->addWidget(runControls->stopButton());
+    layout->addWidget(runControls->light());
+    layout->addWidget(runControls->offerNotice());
 }
 
 QRadioButton* GeneratorWidget::addShapeButton(const QString& caption, Shape shape) {
@@ -88,10 +85,10 @@ void GeneratorWidget::connectControls() {
             &GeneratorWidget::configureScale);
     connect(offsetSlider, &SliderControl::valueChangedDelayed, this,
             &GeneratorWidget::configureOffset);
-    connect(startButton, &QPushButton::pressed, this, &GeneratorWidget::startGenerator);
-    connect(stopButton, &QPushButton::pressed, this, &GeneratorWidget::stopGenerator);
-    new ButtonShortcut(ButtonShortcut::Start, startButton, this);
-    new ButtonShortcut(ButtonShortcut::Stop, stopButton, this);
+    connect(runControls->startButton(), &QPushButton::pressed, this,
+            &GeneratorWidget::startGenerator);
+    connect(runControls->stopButton(), &QPushButton::pressed, this,
+            &GeneratorWidget::stopGenerator);
     connect(shapeButtons, &QButtonGroup::idPressed, this, &GeneratorWidget::configureShape);
     connect(voltageSlider, &SliderControl::valueChangedDelayed, this,
             &GeneratorWidget::configureVoltage);
@@ -100,7 +97,6 @@ void GeneratorWidget::connectControls() {
 
 // Shape and fixed voltage are not restored: the board keeps them, as it keeps the run state.
 void GeneratorWidget::configureAll() {
-    runningIcon->halt();
     configureFrequency(frequencyControl->getValue());
     configureScale(amplitudeSlider->getValue());
     configureOffset(offsetSlider->getValue());
@@ -137,13 +133,11 @@ void GeneratorWidget::configureVoltage() {
 
 // The DC analysis starts the generator as the button does; the light shows either.
 void GeneratorWidget::startGenerator() {
-    protocol->command(Command::Generator::Run, functionId, Command::RunValue::Start);
-    runningIcon->run();
+    runControls->start(Command::RunValue::Start);
 }
 
 void GeneratorWidget::stopGenerator() {
-    protocol->command(Command::Generator::Run, functionId, Command::RunValue::Stop);
-    runningIcon->stop();
+    runControls->stop();
 }
 
 // The voltage goes out at once; the switch's state change and the control's throttled signal

@@ -8,9 +8,8 @@ class Protocol;
 class QButtonGroup;
 class QCheckBox;
 class QLabel;
-class QPushButton;
 class QRadioButton;
-class RunningIcon;
+class RunControls;
 class SliderControl;
 
 // The signal generator window (function id 5): waveform, frequency, amplitude and offset, or a
@@ -48,9 +47,7 @@ private:
     SliderControl* voltageSlider = nullptr;
     QCheckBox* fixedVoltageBox = nullptr;
     QButtonGroup* shapeButtons = nullptr;
-    QPushButton* startButton = nullptr;
-    QPushButton* stopButton = nullptr;
-    RunningIcon* runningIcon = nullptr;
+    RunControls* runControls = nullptr;
 };
 
 #endif // GENERATORWIDGET_H

@@ -1,10 +1,9 @@
 #include "PWMInputWidget.h"
 
-#include "ButtonShortcut.h"
 #include "FrequencyReadout.h"
-#include "OfferNotice.h"
 #include "Protocol.h"
 #include "ProtocolCodes.h"
+#include "RunControls.h"
 #include "RunningIcon.h"
 #include "TimerReadings.h"
 
@@ -28,40 +27,34 @@ PWMInputWidget::PWMInputWidget(Protocol* sharedProtocol, int id)
     auto* layout = new QVBoxLayout(this);
     frequencyLabel = new QLabel(tr("Frequency:"));
     dutyLabel = new QLabel(tr("Duty cycle:"));
-    startButton = new QPushButton(tr("Start"));
-    stopButton = new QPushButton(tr("Stop"));
-    runningIcon = new RunningIcon(RunIndicatorTimeout);
+    runControls = new RunControls(protocol, functionId, Command::PWMInput::Run, RunControls::Input,
+                                  RunIndicatorTimeout, this);
     layout->addWidget(frequencyLabel);
     layout->addWidget(dutyLabel);
-    layout->addWidget(startButton);
-    layout->addWidget(stopButton);
-    layout->addWidget(runningIcon);
-    layout->addWidget(new OfferNotice(protocol->getDeviceDescription(), functionId, this));
+    layout->addWidget(runControls->startButton());
+    layout->addWidget(runControls->stopButton());
+    layout->addWidget(runControls->light());
+    layout->addWidget(runControls->offerNotice());
 
     connect(protocol, &Protocol::binaryReceived, this, &PWMInputWidget::displayData);
     connect(protocol, &Protocol::deviceReconnected, this, &PWMInputWidget::configureAll);
-    connect(startButton, &QPushButton::pressed, this, &PWMInputWidget::startPWM);
-    connect(stopButton, &QPushButton::pressed, this, &PWMInputWidget::stopPWM);
-    new ButtonShortcut(ButtonShortcut::Start, startButton, this);
-    new ButtonShortcut(ButtonShortcut::Stop, stopButton, this);
-    connect(startButton, &QPushButton::pressed, runningIcon, &RunningIcon::start);
-    connect(stopButton, &QPushButton::pressed, runningIcon, &RunningIcon::stop);
+    connect(runControls->startButton(), &QPushButton::pressed, this, &PWMInputWidget::startPWM);
+    connect(runControls->stopButton(), &QPushButton::pressed, this, &PWMInputWidget::stopPWM);
 }
 
 // The instrument has no settings to restore on reconnection; the board does not measure until
 // it is started again, and a reading from before is no longer one.
 void PWMInputWidget::configureAll() {
-    runningIcon->halt();
     frequencyLabel->setText(tr("Frequency:"));
     dutyLabel->setText(tr("Duty cycle:"));
 }
 
 void PWMInputWidget::startPWM() {
-    protocol->command(Command::PWMInput::Run, functionId, Command::RunValue::Start);
+    runControls->start(Command::RunValue::Start);
 }
 
 void PWMInputWidget::stopPWM() {
-    protocol->command(Command::PWMInput::Run, functionId, Command::RunValue::Stop);
+    runControls->stop();
 }
 
 // A payload too short for the three words carries no reading and is passed over.
@@ -74,7 +67,7 @@ void PWMInputWidget::displayData() {
         showReading(reading);
     else
         showNoSignal();
-    runningIcon->ping();
+    runControls->light()->ping();
 }
 
 void PWMInputWidget::showReading(const PWMInputReading& reading) {

@@ -6,8 +6,7 @@
 class PWMInputReading;
 class Protocol;
 class QLabel;
-class QPushButton;
-class RunningIcon;
+class RunControls;
 
 // The PWM input window (function id 4): the frequency, with its resolution, and the duty cycle
 // of the signal on the board's input, measured in ticks of the board's clock.
@@ -35,9 +34,7 @@ private:
 
     QLabel* frequencyLabel = nullptr;
     QLabel* dutyLabel = nullptr;
-    QPushButton* startButton = nullptr;
-    QPushButton* stopButton = nullptr;
-    RunningIcon* runningIcon = nullptr;
+    RunControls* runControls = nullptr;
 };
 
 #endif // PWMINPUTWIDGET_H

@@ -1,13 +1,11 @@
 #include "PWMWidget.h"
 
-#include "ButtonShortcut.h"
 #include "CommandEncoding.h"
 #include "DataConverter.h"
 #include "FrequencyControl.h"
-#include "OfferNotice.h"
 #include "Protocol.h"
 #include "ProtocolCodes.h"
-#include "RunningIcon.h"
+#include "RunControls.h"
 #include "SliderControl.h"
 
 #include <QPushButton>
@@ -29,15 +27,14 @@ PWMWidget::PWMWidget(Protocol* sharedProtocol, int id) : protocol(sharedProtocol
     dutyCycleSlider =
         new SliderControl(tr("Duty cycle: %1 %"), InitialDutyCycle, 0.0f, 100.0f, 0.1f);
     dutyCycleSlider->setObjectName("dutyCycleSlider");
-    startButton = new QPushButton(tr("Start"));
-    stopButton = new QPushButton(tr("Stop"));
-    runningIcon = new RunningIcon(RunIndicatorTimeout);
+    runControls = new RunControls(protocol, functionId, Command::PWM::Run, RunControls::Output,
+                                  RunIndicatorTimeout, this);
     layout->addWidget(frequencyControl);
     layout->addWidget(dutyCycleSlider);
-    layout->addWidget(startButton);
-    layout->addWidget(stopButton);
-    layout->addWidget(runningIcon);
-    layout->addWidget(new OfferNotice(protocol->getDeviceDescription(), functionId, this));
+    layout->addWidget(runControls->startButton());
+    layout->addWidget(runControls->stopButton());
+    layout->addWidget(runControls->light());
+    layout->addWidget(runControls->offerNotice());
 
     connect(protocol, &Protocol::deviceReconnected, this, &PWMWidget::configureAll);
     connect(protocol, &Protocol::commandReceived, this, &PWMWidget::commandReceived);
@@ -45,16 +42,13 @@ PWMWidget::PWMWidget(Protocol* sharedProtocol, int id) : protocol(sharedProtocol
             &PWMWidget::configureFrequency);
     connect(dutyCycleSlider, &SliderControl::valueChangedDelayed, this,
             &PWMWidget::configureDutyCycle);
-    connect(startButton, &QPushButton::pressed, this, &PWMWidget::startPWM);
-    connect(stopButton, &QPushButton::pressed, this, &PWMWidget::stopPWM);
-    new ButtonShortcut(ButtonShortcut::Start, startButton, this);
-    new ButtonShortcut(ButtonShortcut::Stop, stopButton, this);
+    connect(runControls->startButton(), &QPushButton::pressed, this, &PWMWidget::startPWM);
+    connect(runControls->stopButton(), &QPushButton::pressed, this, &PWMWidget::stopPWM);
 }
 
 // The frequency control holds the board's real frequency once one was reported, so that is what
-// goes out again.
+// goes out again. The run controls put the light out.
 void PWMWidget::configureAll() {
-    runningIcon->halt();
     configureFrequency(frequencyControl->getValue());
     configureDutyCycle(dutyCycleSlider->getValue());
 }
@@ -68,13 +62,11 @@ void PWMWidget::configureDutyCycle(float value) {
 }
 
 void PWMWidget::startPWM() {
-    protocol->command(Command::PWM::Run, functionId, Command::RunValue::Start);
-    runningIcon->run();
+    runControls->start(Command::RunValue::Start);
 }
 
 void PWMWidget::stopPWM() {
-    protocol->command(Command::PWM::Run, functionId, Command::RunValue::Stop);
-    runningIcon->stop();
+    runControls->stop();
 }
 
 // The board reports its timer clock, then the divisor it chose. A divisor of 0 describes no

@@ -5,8 +5,7 @@
 
 class FrequencyControl;
 class Protocol;
-class QPushButton;
-class RunningIcon;
+class RunControls;
 class SliderControl;
 
 // The PWM output window (function id 2): frequency and duty cycle. The board answers a frequency
@@ -33,9 +32,7 @@ private:
 
     FrequencyControl* frequencyControl = nullptr;
     SliderControl* dutyCycleSlider = nullptr;
-    QPushButton* startButton = nullptr;
-    QPushButton* stopButton = nullptr;
-    RunningIcon* runningIcon = nullptr;
+    RunControls* runControls = nullptr;
 };
 
 #endif // PWMWIDGET_H

@@ -1,10 +1,9 @@
 #include "PulseCounterWidget.h"
 
-#include "ButtonShortcut.h"
 #include "FrequencyReadout.h"
-#include "OfferNotice.h"
 #include "Protocol.h"
 #include "ProtocolCodes.h"
+#include "RunControls.h"
 #include "RunningIcon.h"
 #include "TimerReadings.h"
 
@@ -24,38 +23,32 @@ PulseCounterWidget::PulseCounterWidget(Protocol* sharedProtocol, int id)
     setMinimumWidth(MinimumWidth);
     auto* layout = new QVBoxLayout(this);
     frequencyLabel = new QLabel(tr("Frequency:"));
-    startButton = new QPushButton(tr("Start"));
-    stopButton = new QPushButton(tr("Stop"));
-    runningIcon = new RunningIcon(RunIndicatorTimeout);
+    runControls = new RunControls(protocol, functionId, Command::PulseCounter::Run,
+                                  RunControls::Input, RunIndicatorTimeout, this);
     layout->addWidget(frequencyLabel);
-    layout->addWidget(startButton);
-    layout->addWidget(stopButton);
-    layout->addWidget(runningIcon);
-    layout->addWidget(new OfferNotice(protocol->getDeviceDescription(), functionId, this));
+    layout->addWidget(runControls->startButton());
+    layout->addWidget(runControls->stopButton());
+    layout->addWidget(runControls->light());
+    layout->addWidget(runControls->offerNotice());
 
     connect(protocol, &Protocol::binaryReceived, this, &PulseCounterWidget::displayData);
     connect(protocol, &Protocol::deviceReconnected, this, &PulseCounterWidget::configureAll);
-    connect(startButton, &QPushButton::pressed, this, &PulseCounterWidget::startPWM);
-    connect(stopButton, &QPushButton::pressed, this, &PulseCounterWidget::stopPWM);
-    new ButtonShortcut(ButtonShortcut::Start, startButton, this);
-    new ButtonShortcut(ButtonShortcut::Stop, stopButton, this);
-    connect(startButton, &QPushButton::pressed, runningIcon, &RunningIcon::start);
-    connect(stopButton, &QPushButton::pressed, runningIcon, &RunningIcon::stop);
+    connect(runControls->startButton(), &QPushButton::pressed, this, &PulseCounterWidget::startPWM);
+    connect(runControls->stopButton(), &QPushButton::pressed, this, &PulseCounterWidget::stopPWM);
 }
 
 // The instrument has no settings to restore on reconnection; the board does not count until it
 // is started again, and a reading from before is no longer one.
 void PulseCounterWidget::configureAll() {
-    runningIcon->halt();
     frequencyLabel->setText(tr("Frequency:"));
 }
 
 void PulseCounterWidget::startPWM() {
-    protocol->command(Command::PulseCounter::Run, functionId, Command::RunValue::Start);
+    runControls->start(Command::RunValue::Start);
 }
 
 void PulseCounterWidget::stopPWM() {
-    protocol->command(Command::PulseCounter::Run, functionId, Command::RunValue::Stop);
+    runControls->stop();
 }
 
 // A payload too short for the frequency word carries no reading and is passed over.
@@ -67,5 +60,5 @@ void PulseCounterWidget::displayData() {
     const FrequencyReadout readout(reading.frequency());
     frequencyLabel->setText(tr("Frequency: %1 %2").arg(readout.number(), readout.unit()));
     emit yieldFrequency(float(reading.frequency()));
-    runningIcon->ping();
+    runControls->light()->ping();
 }

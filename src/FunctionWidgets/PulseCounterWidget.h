@@ -5,8 +5,7 @@
 
 class Protocol;
 class QLabel;
-class QPushButton;
-class RunningIcon;
+class RunControls;
 
 // The pulse counter window (function id 6): the frequency the board counts on its input.
 class PulseCounterWidget : public QWidget {
@@ -29,9 +28,7 @@ private:
     int functionId;
 
     QLabel* frequencyLabel = nullptr;
-    QPushButton* startButton = nullptr;
-    QPushButton* stopButton = nullptr;
-    RunningIcon* runningIcon = nullptr;
+    RunControls* runControls = nullptr;
 };
 
 #endif // PULSECOUNTERWIDGET_H

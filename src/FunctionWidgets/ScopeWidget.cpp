@@ -11,11 +11,11 @@
 #include "FileChooser.h"
 #include "FrequencyControl.h"
 #include "LiveJSScript.h"
-#include "OfferNotice.h"
 #include "Protocol.h"
 #include "ProtocolCodes.h"
 #include "ReadoutLabel.h"
 #include "RecordWidget.h"
+#include "RunControls.h"
 #include "RunningIcon.h"
 #include "SliderControl.h"
 #include "SpectralAnalysisWidget.h"
@@ -169,10 +169,10 @@ QDockWidget* ScopeWidget::buildControlDock() {
     channelControl = new ChannelControl(ChannelCount, InitialChannelMask);
     grid->addWidget(channelControl, 3, 0, 1, ControlColumns);
 
-    startButton = new QPushButton(tr("Start"));
-    stopButton = new QPushButton(tr("Stop"));
-    grid->addWidget(startButton, 4, 0);
-    grid->addWidget(stopButton, 4, 1);
+    runControls = new RunControls(protocol, functionId, Command::Scope::Run, RunControls::Input,
+                                  RunIndicatorTimeout, this);
+    grid->addWidget(runControls->startButton(), 4, 0);
+    grid->addWidget(runControls->stopButton(), 4, 1);
 
     positionSlider = new SliderControl(tr("Trigger position: %1 %"), InitialPosition, 0.0f,
                                        HighestPosition, PositionStep);
@@ -191,12 +191,10 @@ QDockWidget* ScopeWidget::buildControlDock() {
     resetZoomButton = new QPushButton(tr("Reset Zoom"));
     grid->addWidget(resetZoomButton, 8, 0, 1, ControlColumns);
 
-    runningIcon = new RunningIcon(RunIndicatorTimeout);
     samplesLabel = new ReadoutLabel(tr("Samples: ?"), {tr("Samples: %1").arg(WidestSampleCount)});
-    grid->addWidget(runningIcon, 9, 0);
+    grid->addWidget(runControls->light(), 9, 0);
     grid->addWidget(samplesLabel, 9, 1, Qt::AlignLeft);
-    grid->addWidget(new OfferNotice(protocol->getDeviceDescription(), functionId, content), 10, 0,
-                    1, ControlColumns);
+    grid->addWidget(runControls->offerNotice(), 10, 0, 1, ControlColumns);
 
     return fixedDock(tr("Control"), content, this);
 }
@@ -291,13 +289,9 @@ void ScopeWidget::connectControls() {
     connect(channelControl, &ChannelControl::changedTriggerChannel, dataSet.get(),
             &DataSet::setTriggerChannel);
 
-    connect(startButton, &QPushButton::pressed, this, &ScopeWidget::startOsc);
-    connect(startButton, &QPushButton::pressed, runningIcon, &RunningIcon::start);
-    connect(stopButton, &QPushButton::pressed, this, &ScopeWidget::stopOsc);
-    connect(stopButton, &QPushButton::pressed, runningIcon, &RunningIcon::stop);
+    connect(runControls->startButton(), &QPushButton::pressed, this, &ScopeWidget::startOsc);
+    connect(runControls->stopButton(), &QPushButton::pressed, this, &ScopeWidget::stopOsc);
     connect(resetZoomButton, &QPushButton::pressed, plot, &ExtendedPlot::resetZoomAndReplot);
-    new ButtonShortcut(ButtonShortcut::Start, startButton, this);
-    new ButtonShortcut(ButtonShortcut::Stop, stopButton, this);
     new ButtonShortcut(ButtonShortcut::Single, singleBox, this);
     new ButtonShortcut(ButtonShortcut::ResetZoom, resetZoomButton, this);
 
@@ -318,10 +312,10 @@ void ScopeWidget::connectProtocol() {
     connect(protocol, &Protocol::commandReceived, this, &ScopeWidget::commandReceived);
 }
 
-// A board that went or starts afresh takes no captures until it is started again.
+// A board that went or starts afresh takes no captures until it is started again; the run
+// controls put the light out.
 void ScopeWidget::boardRestarted() {
     runState = Stopped;
-    runningIcon->halt();
 }
 
 void ScopeWidget::configureAll() {
@@ -344,13 +338,12 @@ void ScopeWidget::startOsc() {
 
 void ScopeWidget::sendRunState() {
     const bool single = singleBox->isChecked();
-    protocol->command(Command::Scope::Run, functionId,
-                      single ? Command::RunValue::Single : Command::RunValue::Start);
+    runControls->start(single ? Command::RunValue::Single : Command::RunValue::Start);
     runState = single ? SingleShot : Running;
 }
 
 void ScopeWidget::stopOsc() {
-    protocol->command(Command::Scope::Run, functionId, Command::RunValue::Stop);
+    runControls->stop();
     runState = Stopped;
 }
 
@@ -472,10 +465,10 @@ void ScopeWidget::displayData() {
 
 void ScopeWidget::advanceRunIndicator() {
     if (runState == SingleShot) {
-        runningIcon->stop();
+        runControls->light()->stop();
         runState = Stopped;
     } else {
-        runningIcon->ping();
+        runControls->light()->ping();
     }
 }
 

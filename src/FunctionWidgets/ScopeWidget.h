@@ -31,7 +31,7 @@ class QTableWidget;
 struct ScriptRows;
 class QWidget;
 class RecordWidget;
-class RunningIcon;
+class RunControls;
 class SliderControl;
 class SpectralAnalysisWidget;
 
@@ -136,8 +136,6 @@ private:
     QCheckBox* autoTriggerBox = nullptr;
     QCheckBox* singleBox = nullptr;
     ChannelControl* channelControl = nullptr;
-    QPushButton* startButton = nullptr;
-    QPushButton* stopButton = nullptr;
     QPushButton* resetZoomButton = nullptr;
     QPushButton* showRecordingButton = nullptr;
     QPushButton* showSpectrumButton = nullptr;
@@ -148,7 +146,7 @@ private:
     // The last error logged, so that one that repeats with every capture is logged once.
     QString loggedScriptError;
     QAction* scriptAction = nullptr;
-    RunningIcon* runningIcon = nullptr;
+    RunControls* runControls = nullptr;
 
     ReadoutLabel* samplesLabel = nullptr;
     ReadoutLabel* averageLabel = nullptr;

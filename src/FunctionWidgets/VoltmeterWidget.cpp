@@ -1,13 +1,12 @@
 #include "VoltmeterWidget.h"
 
-#include "ButtonShortcut.h"
 #include "CommandEncoding.h"
 #include "GeneratorWidget.h"
 #include "MultiRecordWidget.h"
-#include "OfferNotice.h"
 #include "Protocol.h"
 #include "ProtocolCodes.h"
 #include "ResponseMeasurement.h"
+#include "RunControls.h"
 #include "RunningIcon.h"
 #include "SliderControl.h"
 
@@ -68,12 +67,12 @@ void VoltmeterWidget::buildWindow() {
     samplesControl->setObjectName("samplesControl");
     column->addWidget(samplesControl);
 
-    startButton = new QPushButton(tr("Start"));
-    stopButton = new QPushButton(tr("Stop"));
+    runControls = new RunControls(protocol, functionId, Command::Voltmeter::Run, RunControls::Input,
+                                  RunIndicatorTimeout, this);
     showRecordingButton = new QPushButton(tr("Show recording"));
     showDcAnalysisButton = new QPushButton(tr("Show DC analysis"));
-    for (QPushButton* button :
-         {startButton, stopButton, showRecordingButton, showDcAnalysisButton}) {
+    for (QPushButton* button : {runControls->startButton(), runControls->stopButton(),
+                                showRecordingButton, showDcAnalysisButton}) {
         column->addWidget(button);
     }
 
@@ -82,16 +81,15 @@ void VoltmeterWidget::buildWindow() {
     sourceBox->addItems({tr("Voltage1"), tr("Voltage2"), tr("Voltage3"), tr("Reference voltage"),
                          tr("V2 - V1"), tr("V3 - V2")});
     column->addWidget(sourceBox);
-    runningIcon = new RunningIcon(RunIndicatorTimeout);
-    column->addWidget(runningIcon);
-    column->addWidget(new OfferNotice(protocol->getDeviceDescription(), functionId, this));
+    column->addWidget(runControls->light());
+    column->addWidget(runControls->offerNotice());
 }
 
 void VoltmeterWidget::connectControls() {
-    connect(startButton, &QPushButton::pressed, this, &VoltmeterWidget::startVoltmeter);
-    connect(stopButton, &QPushButton::pressed, this, &VoltmeterWidget::stopVoltmeter);
-    new ButtonShortcut(ButtonShortcut::Start, startButton, this);
-    new ButtonShortcut(ButtonShortcut::Stop, stopButton, this);
+    connect(runControls->startButton(), &QPushButton::pressed, this,
+            &VoltmeterWidget::startVoltmeter);
+    connect(runControls->stopButton(), &QPushButton::pressed, this,
+            &VoltmeterWidget::stopVoltmeter);
     connect(samplesControl, &SliderControl::valueChangedDelayed, this,
             &VoltmeterWidget::configureNumSamples);
     connect(showRecordingButton, &QPushButton::pressed, recorder.get(), &MultiRecordWidget::show);
@@ -123,19 +121,16 @@ void VoltmeterWidget::startSweep() {
 
 // The DC analysis starts the voltmeter as the button does; the light shows either.
 void VoltmeterWidget::startVoltmeter() {
-    protocol->command(Command::Voltmeter::Run, functionId, Command::RunValue::Start);
-    runningIcon->start();
+    runControls->start(Command::RunValue::Start);
 }
 
 void VoltmeterWidget::stopVoltmeter() {
-    protocol->command(Command::Voltmeter::Run, functionId, Command::RunValue::Stop);
-    runningIcon->stop();
+    runControls->stop();
 }
 
 // The board went or started afresh: it takes no readings until started again, and the values
 // from before are no longer readings.
 void VoltmeterWidget::forgetReadings() {
-    runningIcon->halt();
     for (int i = 0; i < VoltmeterReading::QuantityCount; ++i) {
         valueLabels[i]->setText(initialTexts.at(i));
     }
@@ -162,7 +157,7 @@ void VoltmeterWidget::displayData() {
         return;
     }
     showReading();
-    runningIcon->ping();
+    runControls->light()->ping();
     recordReading();
     // A source that this board's reading lacks has nothing to give.
     if (reading.has(recordingSource)) {

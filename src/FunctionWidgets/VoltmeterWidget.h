@@ -18,7 +18,7 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 class ResponseMeasurement;
-class RunningIcon;
+class RunControls;
 class SliderControl;
 
 // The voltmeter window (function id 3): shows the averages of the board's inputs and its supply
@@ -71,9 +71,7 @@ private:
     QStringList valueFormats;
     QStringList initialTexts;
     SliderControl* samplesControl = nullptr;
-    QPushButton* startButton = nullptr;
-    QPushButton* stopButton = nullptr;
-    RunningIcon* runningIcon = nullptr;
+    RunControls* runControls = nullptr;
     QPushButton* showRecordingButton = nullptr;
     QPushButton* showDcAnalysisButton = nullptr;
     QComboBox* sourceBox = nullptr;
