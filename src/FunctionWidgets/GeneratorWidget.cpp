@@ -65,10 +65,7 @@ void GeneratorWidget::buildControls() {
 
     runControls = new RunControls(protocol, functionId, Command::Generator::Run,
                                   RunControls::Output, RunIndicatorTimeout, this);
-    layout->addWidget(runControls->startButton());
-    layout->addWidget(runControls->stopButton());
-    layout->addWidget(runControls->light());
-    layout->addWidget(runControls->offerNotice());
+    runControls->placeIn(layout);
 }
 
 QRadioButton* GeneratorWidget::addShapeButton(const QString& caption, Shape shape) {

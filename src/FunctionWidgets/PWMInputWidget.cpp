@@ -31,10 +31,7 @@ PWMInputWidget::PWMInputWidget(Protocol* sharedProtocol, int id)
                                   RunIndicatorTimeout, this);
     layout->addWidget(frequencyLabel);
     layout->addWidget(dutyLabel);
-    layout->addWidget(runControls->startButton());
-    layout->addWidget(runControls->stopButton());
-    layout->addWidget(runControls->light());
-    layout->addWidget(runControls->offerNotice());
+    runControls->placeIn(layout);
 
     connect(protocol, &Protocol::binaryReceived, this, &PWMInputWidget::displayData);
     connect(protocol, &Protocol::deviceReconnected, this, &PWMInputWidget::configureAll);

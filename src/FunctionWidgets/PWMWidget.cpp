@@ -31,10 +31,7 @@ PWMWidget::PWMWidget(Protocol* sharedProtocol, int id) : protocol(sharedProtocol
                                   RunIndicatorTimeout, this);
     layout->addWidget(frequencyControl);
     layout->addWidget(dutyCycleSlider);
-    layout->addWidget(runControls->startButton());
-    layout->addWidget(runControls->stopButton());
-    layout->addWidget(runControls->light());
-    layout->addWidget(runControls->offerNotice());
+    runControls->placeIn(layout);
 
     connect(protocol, &Protocol::deviceReconnected, this, &PWMWidget::configureAll);
     connect(protocol, &Protocol::commandReceived, this, &PWMWidget::commandReceived);

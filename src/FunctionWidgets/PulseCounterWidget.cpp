@@ -26,10 +26,7 @@ PulseCounterWidget::PulseCounterWidget(Protocol* sharedProtocol, int id)
     runControls = new RunControls(protocol, functionId, Command::PulseCounter::Run,
                                   RunControls::Input, RunIndicatorTimeout, this);
     layout->addWidget(frequencyLabel);
-    layout->addWidget(runControls->startButton());
-    layout->addWidget(runControls->stopButton());
-    layout->addWidget(runControls->light());
-    layout->addWidget(runControls->offerNotice());
+    runControls->placeIn(layout);
 
     connect(protocol, &Protocol::binaryReceived, this, &PulseCounterWidget::displayData);
     connect(protocol, &Protocol::deviceReconnected, this, &PulseCounterWidget::configureAll);

@@ -6,6 +6,7 @@
 #include "ProtocolCodes.h"
 #include "RunningIcon.h"
 
+#include <QBoxLayout>
 #include <QPushButton>
 
 RunControls::RunControls(Protocol* sharedProtocol, int id, unsigned char runCommand, Kind runKind,
@@ -31,4 +32,11 @@ void RunControls::start(quint32 runValue) {
 void RunControls::stop() {
     protocol->command(runCode, functionId, Command::RunValue::Stop);
     runningIcon->stop();
+}
+
+void RunControls::placeIn(QBoxLayout* layout) const {
+    layout->addWidget(startPush);
+    layout->addWidget(stopPush);
+    layout->addWidget(runningIcon);
+    layout->addWidget(notice);
 }

@@ -7,6 +7,7 @@
 #include <QObject>
 
 class Protocol;
+class QBoxLayout;
 class QPushButton;
 class QWidget;
 
@@ -28,6 +29,8 @@ public:
     QPushButton* stopButton() const { return stopPush; }
     RunningIcon* light() const { return runningIcon; }
     OfferNotice* offerNotice() const { return notice; }
+    // Start, Stop, the light and the notice, one below the other at the end of a column.
+    void placeIn(QBoxLayout* layout) const;
 
     // Run value Start or, for the oscilloscope, Single.
     void start(quint32 runValue);
