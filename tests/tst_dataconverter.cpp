@@ -38,6 +38,8 @@ private slots:
     void blockConversion();
     void blockMatchesSingleConversionForEveryCode_data();
     void blockMatchesSingleConversionForEveryCode();
+    void threeChannelBlockOfEveryLength_data();
+    void threeChannelBlockOfEveryLength();
     void blockConversionReusesCallersVector();
     void blockConversionWithoutVectorMakesOne();
     void wholeTransferReadsSignedCodes_data();
@@ -213,6 +215,49 @@ void TestDataConverter::blockMatchesSingleConversionForEveryCode() {
     for (int code = 0; code < codes; ++code) {
         COMPARE_EXACT(out.at(code), converter.fromDevice(code));
         COMPARE_EXACT(shifted.at(code), double(converter.fromDevice(code)) + 8.0);
+    }
+}
+
+void TestDataConverter::threeChannelBlockOfEveryLength_data() {
+    QTest::addColumn<InstructionSet::Level>("form");
+    QTest::addColumn<int>("deviceMax");
+    for (InstructionSet::Level form : allInstructionSets()) {
+        QTest::addRow("%s, start-up range", InstructionSet::name(form)) << form << 4096;
+        QTest::addRow("%s, uneven range", InstructionSet::name(form)) << form << 4095;
+    }
+}
+
+// Three-channel blocks of every length across several vector widths and blocks of the loop, whole
+// frames or not, each ending exactly where its data ends: every frame's code is converted, none
+// is taken from the wrong frame, nothing behind the block is read.
+void TestDataConverter::threeChannelBlockOfEveryLength() {
+    QFETCH(InstructionSet::Level, form);
+    QFETCH(int, deviceMax);
+    RUN_IN_FORM(form);
+    const int stride = 6;
+    const int longestFrames = 1100;
+    DataConverter converter(-100, deviceMax, -1.5f, 2.2f);
+    QVector<double> out;
+    for (int length = 0; length <= longestFrames * stride; ++length) {
+        std::vector<unsigned char> data(static_cast<size_t>(length), 0xEE);
+        for (int at = 0; at + 1 < length; at += stride) {
+            const int code = (at * 7919 + 13) & 0xFFFF;
+            data[static_cast<size_t>(at)] = static_cast<unsigned char>(code & 0xFF);
+            data[static_cast<size_t>(at) + 1] = static_cast<unsigned char>(code >> 8);
+        }
+        converter.fromDevice16BitStream(&out, data.data(), length, stride);
+        const int codes = length / stride;
+        QCOMPARE(out.size(), codes);
+        for (int i = 0; i < codes; ++i) {
+            const int code = (i * stride * 7919 + 13) & 0xFFFF;
+            if (out.at(i) != double(converter.fromDevice(code))) {
+                QFAIL(qPrintable(QString("length %1, code %2: %3 instead of %4")
+                                     .arg(length)
+                                     .arg(i)
+                                     .arg(out.at(i), 0, 'g', 17)
+                                     .arg(double(converter.fromDevice(code)), 0, 'g', 17)));
+            }
+        }
     }
 }
 

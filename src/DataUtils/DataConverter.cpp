@@ -84,15 +84,45 @@ template <typename Word, typename Scale> struct ConvertWords {
     }
 };
 
-// Codes at the start of 6-byte frames (three channels): each code is read as one 16-bit word,
-// a load of every third word, which the vector forms gather with shuffles.
+// Codes at the start of 6-byte frames (three channels). The code of every eighth frame lies at
+// the same place in a 16-byte vector, so eight codes are picked out of three contiguous vectors
+// by two word shuffles, into a small block of plain codes that the two-byte loop converts. The
+// shuffles are the compiler's own vector extension, so the same loop builds for every form and
+// processor; only the frames read whole are read this way.
+using Words8 = std::uint16_t __attribute__((vector_size(16)));
+constexpr int FramesPerGather = 8;
+constexpr int GatherBytes = FramesPerGather * ThreeCodeFrame;
+constexpr int CodesPerBlock = 256;
+
 template <typename Scale> struct ConvertThirdWords {
     VECTOR_KERNEL void run(double* out, const unsigned char* data, int count, Scale scale,
                            double offset) {
-        for (int i = 0; i < count; ++i) {
-            std::uint16_t word;
-            std::memcpy(&word, data + static_cast<size_t>(i) * ThreeCodeFrame, sizeof word);
-            out[i] = static_cast<double>(scale.volts(static_cast<int>(word))) + offset;
+        std::uint16_t codes[CodesPerBlock];
+        for (int first = 0; first < count; first += CodesPerBlock) {
+            const int block = qMin(CodesPerBlock, count - first);
+            gatherCodes(codes, data + static_cast<size_t>(first) * ThreeCodeFrame, block);
+            ConvertWords<std::uint16_t, Scale>::run(
+                out + first, reinterpret_cast<const unsigned char*>(codes), block, scale, offset);
+        }
+    }
+
+    VECTOR_KERNEL void gatherCodes(std::uint16_t* codes, const unsigned char* frames, int count) {
+        const int gathers = count / FramesPerGather;
+        for (int g = 0; g < gathers; ++g) {
+            const unsigned char* from = frames + static_cast<size_t>(g) * GatherBytes;
+            Words8 first;
+            Words8 second;
+            Words8 third;
+            std::memcpy(&first, from, sizeof first);
+            std::memcpy(&second, from + sizeof first, sizeof second);
+            std::memcpy(&third, from + 2 * sizeof first, sizeof third);
+            // Words 0, 3, ..., 21 of the 24: six from the first two vectors, two from the third.
+            const Words8 six = __builtin_shufflevector(first, second, 0, 3, 6, 9, 12, 15, 0, 0);
+            const Words8 eight = __builtin_shufflevector(six, third, 0, 1, 2, 3, 4, 5, 10, 13);
+            std::memcpy(codes + static_cast<size_t>(g) * FramesPerGather, &eight, sizeof eight);
+        }
+        for (int i = gathers * FramesPerGather; i < count; ++i) {
+            std::memcpy(codes + i, frames + static_cast<size_t>(i) * ThreeCodeFrame, CodeBytes);
         }
     }
 };
