@@ -2,6 +2,7 @@
 #define EXTENDEDPLOT_H
 
 #include "FrameComposer.h"
+#include "PlotExport.h"
 
 #include <QElapsedTimer>
 #include <QList>
@@ -152,15 +153,6 @@ private:
     QString yCursorText(double y) const;
     void takeChannelBands(DataSet* dataSet);
     void placeExtraEntries();
-    bool writeFirstGraph(const QString& fileName, QString* error);
-    bool saveImageAs(const QString& fileName, int type, QString* error);
-    bool savePdfAs(const QString& fileName, QString* error);
-    bool writeFile(const QString& fileName, const std::function<bool(QIODevice&)>& fill,
-                   QString* error);
-    bool writeInPlace(const QString& fileName, const std::function<bool(QIODevice&)>& fill,
-                      QString* error);
-    void warnNotSaved(const QString& title, const QString& what, const QString& fileName,
-                      const QString& error);
     int frameMilliseconds() const;
     void frameStarted();
     void antialiasSparseTracesOnly();
@@ -210,7 +202,6 @@ private:
     QList<QAction*> extraEntries;
     QAction* saveImageAction;
     QAction* storeAllChannelsAction = nullptr;
-    std::function<void(CsvWriter&)> channelTable;
     QTimer* frameTimer;
     QElapsedTimer sinceFrame;
     QCPRange drawnX;
@@ -219,6 +210,7 @@ private:
     QString drawnYLabel;
     FrameComposer composer;
     bool drawingTracesOnly = false;
+    PlotExport exporter{this};
 };
 
 #endif // EXTENDEDPLOT_H
