@@ -3,13 +3,13 @@
 #include "CsvWriter.h"
 #include "DataConverter.h"
 #include "DataSet.h"
+#include "FramePacer.h"
 #include "TraceGraph.h"
 
 #include <QAction>
 #include <QMenu>
 #include <QRubberBand>
 #include <QScreen>
-#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -48,12 +48,6 @@ constexpr double NoMarkerSize = 6.0;
 constexpr int LogicLinesPerByte = 8;
 constexpr double LogicHigh = 0.25;
 constexpr double LogicLineSpacing = 0.5;
-
-// Screens that report no refresh rate, or an implausible one, are taken to show this many
-// frames a second.
-constexpr double UsualRefreshRate = 60.0;
-constexpr double LowestRefreshRate = 10.0;
-constexpr double MillisecondsPerSecond = 1000.0;
 
 // A click may wobble by this many pixels either way and still open the menu.
 constexpr int ClickWobble = 2;
@@ -258,7 +252,7 @@ ExtendedPlot::ExtendedPlot(QWidget* parent)
     : QCustomPlot(parent), homeX(xAxis->range()), homeY(yAxis->range()),
       rubberBand(new QRubberBand(QRubberBand::Rectangle, this)),
       contextMenu(new QMenu(tr("Context menu"), this)), extraSeparator(new QAction(this)),
-      saveImageAction(new QAction(tr("Save image…"), this)), frameTimer(new QTimer(this)) {
+      saveImageAction(new QAction(tr("Save image…"), this)), framePacer(new FramePacer(this)) {
     // A child made before its parent is shown would otherwise appear with it.
     rubberBand->hide();
     // No plot shows its legend, and a legend item for every graph makes adding and removing
@@ -274,9 +268,7 @@ ExtendedPlot::ExtendedPlot(QWidget* parent)
     connect(this, &QCustomPlot::mouseMove, this, &ExtendedPlot::selectZoomMove);
     connect(this, &QCustomPlot::mouseRelease, this, &ExtendedPlot::selectZoomStop);
 
-    frameTimer->setSingleShot(true);
-    frameTimer->setTimerType(Qt::PreciseTimer);
-    connect(frameTimer, &QTimer::timeout, this, &ExtendedPlot::drawFrame);
+    connect(framePacer, &FramePacer::due, this, &ExtendedPlot::drawFrame);
     connect(this, &QCustomPlot::afterReplot, this, &ExtendedPlot::noteDrawnView);
     connect(this, &QCustomPlot::afterReplot, this, [this] {
         if (!drawingTracesOnly)
@@ -665,28 +657,18 @@ void ExtendedPlot::storeAllChannels() {
     exporter.storeAllChannels();
 }
 
-// The first request after a quiet spell is drawn as soon as the event loop comes round, the
-// next ones one frame after the last drawing.
 void ExtendedPlot::replotAtNextFrame() {
-    if (frameTimer->isActive())
-        return;
-    const qint64 frame = frameMilliseconds();
-    const qint64 waited = sinceFrame.isValid() ? sinceFrame.elapsed() : frame;
-    frameTimer->start(int(qMax<qint64>(0, frame - waited)));
+    framePacer->request(frameMilliseconds());
 }
 
 // Whatever asked for it, a drawing is the frame that a waiting request was for.
 void ExtendedPlot::frameStarted() {
-    frameTimer->stop();
-    sinceFrame.start();
+    framePacer->drawn();
 }
 
-// Rounded up, so that no two drawings fall into one frame.
 int ExtendedPlot::frameMilliseconds() const {
     const QScreen* shownOn = screen();
-    const double reported = shownOn ? shownOn->refreshRate() : 0.0;
-    const double rate = reported >= LowestRefreshRate ? reported : UsualRefreshRate;
-    return int(std::ceil(MillisecondsPerSecond / rate));
+    return FramePacer::frameMilliseconds(shownOn ? shownOn->refreshRate() : 0.0);
 }
 
 // A trace with more points in view than the plot has pixel columns is a band of vertical strokes

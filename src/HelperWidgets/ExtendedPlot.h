@@ -4,7 +4,6 @@
 #include "FrameComposer.h"
 #include "PlotExport.h"
 
-#include <QElapsedTimer>
 #include <QList>
 #include <QPoint>
 #include <QString>
@@ -15,10 +14,10 @@
 
 class CsvWriter;
 class DataSet;
+class FramePacer;
 class QAction;
 class QMenu;
 class QRubberBand;
-class QTimer;
 
 // The plot of every instrument window. On top of QCustomPlot it keeps a home view that follows
 // new data until the user zooms or pans himself (lazy zoom), zooms to a rectangle drawn with the
@@ -202,8 +201,7 @@ private:
     QList<QAction*> extraEntries;
     QAction* saveImageAction;
     QAction* storeAllChannelsAction = nullptr;
-    QTimer* frameTimer;
-    QElapsedTimer sinceFrame;
+    FramePacer* framePacer;
     QCPRange drawnX;
     QCPRange drawnY;
     QString drawnXLabel;
