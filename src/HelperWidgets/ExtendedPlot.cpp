@@ -459,33 +459,20 @@ void ExtendedPlot::setDataSet(DataSet* dataSet) {
 }
 
 QString ExtendedPlot::yCursorText(double y) const {
-    if (channelBands.isEmpty())
+    const ChannelBands::Band* band = channelBands.bandAt(y);
+    if (!band)
         return yText(yCursorFormat, y);
-    // Below the lowest band is still the lowest channel, above the highest the highest.
-    const ChannelBand* band = &channelBands.first();
-    for (const ChannelBand& candidate : channelBands) {
-        if (candidate.offset <= y)
-            band = &candidate;
-    }
     return tr("CH%1: %2").arg(band->channel).arg(yText(yCursorFormat, y - band->offset));
 }
 
-// Stacked channels each have their band; a capture or a change of the stacking that moves the
-// bands rewrites the Y cursors' labels. A steady stream of captures keeps its bands: they are
-// compared in place and rebuilt only when they change.
+// A capture or a change of the stacking that moves the bands rewrites the Y cursors' labels.
 void ExtendedPlot::takeChannelBands(DataSet* dataSet) {
     const int count = dataSet->getOffsetCalculation() == DataSet::Stacked ? dataSet->length() : 0;
-    const auto bandOf = [dataSet](int i) {
-        return ChannelBand{dataSet->getData(i)->getOffset(), dataSet->channelNumber(i)};
-    };
-    bool same = channelBands.size() == count;
-    for (int i = 0; same && i < count; ++i)
-        same = channelBands[i] == bandOf(i);
-    if (same)
+    const bool moved = channelBands.take(count, [dataSet](int i) {
+        return ChannelBands::Band{dataSet->getData(i)->getOffset(), dataSet->channelNumber(i)};
+    });
+    if (!moved)
         return;
-    channelBands.clear();
-    for (int i = 0; i < count; ++i)
-        channelBands.append(bandOf(i));
     for (Cursor* cursor : qAsConst(cursors)) {
         if (cursor->type == Cursor::Y)
             cursor->move(cursor->value, this);

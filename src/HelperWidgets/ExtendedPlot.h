@@ -1,6 +1,7 @@
 #ifndef EXTENDEDPLOT_H
 #define EXTENDEDPLOT_H
 
+#include "ChannelBands.h"
 #include "FrameComposer.h"
 #include "PlotExport.h"
 
@@ -162,16 +163,7 @@ private:
     bool composable();
     QRegion areaAboveTraces() const;
 
-    // Where a stacked channel's traces begin: its own volts are the plot's less the offset.
-    struct ChannelBand {
-        double offset;
-        int channel;
-        bool operator==(const ChannelBand& other) const {
-            return offset == other.offset && channel == other.channel;
-        }
-    };
-    // From the lowest band up; empty when the channels are drawn on their own volts.
-    QVector<ChannelBand> channelBands;
+    ChannelBands channelBands;
 
     MouseState mouseState = Idle;
     QList<Cursor*> cursors;
