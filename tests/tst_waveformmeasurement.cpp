@@ -98,6 +98,8 @@ class TestWaveformMeasurement : public QObject {
 private slots:
     void measurements_data();
     void measurements();
+    void dutyCycle_data();
+    void dutyCycle();
     void startsWithoutMeasurements();
     void emptyBlockMeasuresNothing();
     void eachInputStartsAfresh();
@@ -117,6 +119,17 @@ void addRow(InstructionSet::Level form, const char* name, const QVector<double>&
     row(form, name) << samples << offset << sampleRate << minimumSwing << frequency
                     << frequencyTolerance << maximumOf(samples) - minimumOf(samples)
                     << rmsOf(samples, offset);
+}
+
+// Pulses whose period is not a whole number of samples: a sample is high while its time lies in
+// the first `duty` share of its period.
+QVector<double> sampledPulses(int count, double period, double duty, double low, double high) {
+    QVector<double> samples(count);
+    for (int i = 0; i < count; ++i) {
+        const double phase = std::fmod(i / period, 1.0);
+        samples[i] = phase < duty ? high : low;
+    }
+    return samples;
 }
 
 QVector<double> lowUntil(QVector<double> samples, int count, double low) {
@@ -223,9 +236,70 @@ void TestWaveformMeasurement::measurements() {
     COMPARE_NEAR(measurement.rms, rms, 1e-9);
 }
 
+void TestWaveformMeasurement::dutyCycle_data() {
+    QTest::addColumn<InstructionSet::Level>("form");
+    QTest::addColumn<QVector<double>>("samples");
+    QTest::addColumn<double>("offset");
+    QTest::addColumn<double>("duty");
+    QTest::addColumn<double>("tolerance");
+    for (InstructionSet::Level form : allInstructionSets()) {
+        row(form, "square") << pulses(1024, 64, 32, 0.5, 2.5) << 0.0 << 0.5 << 1e-12;
+        row(form, "duty 25 %") << pulses(4000, 40, 10, 0.0, 3.3) << 0.0 << 0.25 << 1e-12;
+        row(form, "duty 10 %") << pulses(4000, 100, 10, 0.0, 3.3) << 0.0 << 0.1 << 1e-12;
+        row(form, "duty 90 %") << pulses(4000, 100, 90, 0.0, 3.3) << 0.0 << 0.9 << 1e-12;
+        row(form, "one-sample pulses") << pulses(4000, 50, 1, 0.0, 1.0) << 0.0 << 0.02 << 1e-12;
+        // The whole periods lie between the first and the last rising edge: a long high part cut
+        // by the start of the block, and one cut by its end, count for nothing.
+        row(form, "starting and ending in a high part")
+            << pulses(64 * 5 + 20, 64, 48, 0.0, 1.0, 20) << 0.0 << 0.75 << 1e-12;
+        row(form, "starting and ending in a low part")
+            << pulses(64 * 5 + 60, 64, 16, 0.0, 1.0, 40) << 0.0 << 0.25 << 1e-12;
+        row(form, "display offset")
+            << shifted(pulses(1024, 64, 16, 0.5, 2.5), 8.0) << 8.0 << 0.25 << 1e-12;
+        row(form, "negative levels") << pulses(1024, 64, 48, -2.0, -0.5) << 0.0 << 0.75 << 1e-12;
+        // Each edge falls between two samples, placed half-way: up to half a sample off per edge,
+        // which the many periods average out.
+        row(form, "period not a whole number of samples")
+            << sampledPulses(8192, 37.3, 0.3, 0.0, 3.3) << 0.0 << 0.3 << 0.01;
+        row(form, "noisy pulses") << withNoise(pulses(4096, 128, 32, 0.2, 3.0), 0.2) << 0.0 << 0.25
+                                  << 0.005;
+        row(form, "sine") << sine(4000, 100, 1.65, 1.0) << 0.0 << 0.5 << 1e-3;
+        row(form, "noisy sine") << withNoise(sine(4000, 100, 1.65, 1.0), 0.1) << 0.0 << 0.5 << 0.01;
+        row(form, "ripple on the edges") << rippled(2000, 200) << 0.0 << 0.5 << 0.01;
+        row(form, "just short of two periods")
+            << pulses(64 * 2 + 32, 64, 32, 0.0, 1.0, 32) << 0.0 << None << 0.0;
+        row(form, "constant") << QVector<double>(100, 1.2) << 0.0 << None << 0.0;
+    }
+}
+
+void TestWaveformMeasurement::dutyCycle() {
+    QFETCH(InstructionSet::Level, form);
+    RUN_IN_FORM(form);
+    QFETCH(QVector<double>, samples);
+    QFETCH(double, offset);
+    QFETCH(double, duty);
+    QFETCH(double, tolerance);
+
+    SignalMeasurement statistics;
+    statistics.input(&samples);
+    WaveformMeasurement measurement;
+    measurement.input(samples.constData(), samples.size(), statistics, offset, 1e6);
+
+    if (std::isnan(duty)) {
+        QVERIFY2(std::isnan(measurement.dutyCycle),
+                 qPrintable(QString::number(measurement.dutyCycle)));
+        return;
+    }
+    QVERIFY2(std::abs(measurement.dutyCycle - duty) <= tolerance,
+             qPrintable(QStringLiteral("actual %1, expected %2")
+                            .arg(measurement.dutyCycle, 0, 'g', 12)
+                            .arg(duty, 0, 'g', 12)));
+}
+
 void TestWaveformMeasurement::startsWithoutMeasurements() {
     const WaveformMeasurement measurement;
     QVERIFY(!measurement.hasFrequency());
+    QVERIFY(std::isnan(measurement.dutyCycle));
     QVERIFY(std::isnan(measurement.period));
     QVERIFY(std::isnan(measurement.peakToPeak));
     QVERIFY(std::isnan(measurement.rms));
@@ -262,6 +336,7 @@ void TestWaveformMeasurement::eachInputStartsAfresh() {
 
     QVERIFY(!measurement.hasFrequency());
     QVERIFY(std::isnan(measurement.period));
+    QVERIFY(std::isnan(measurement.dutyCycle));
     QCOMPARE(measurement.peakToPeak, 0.0);
     QCOMPARE(measurement.rms, 1.0);
 }

@@ -165,18 +165,32 @@ Searches searchesInActiveForm() {
     return {firstBeyondInPairs<true>, firstBeyondInPairs<false>};
 }
 
-// The rising crossings of the mid level, in samples: first, last and how many.
+// The rising crossings of the mid level, in samples: first, last and how many; and how long the
+// signal stayed high in the whole periods between the first and the last.
 struct Crossings {
     double first = 0.0;
     double last = 0.0;
     int count = 0;
+    double highTime = 0.0;
 };
 
+// Where the signal passes the mid level between sample `from` and the next, by linear
+// interpolation.
+double crossingAfter(const double* samples, int from, double mid) {
+    const double a = samples[from];
+    const double b = samples[from + 1];
+    return from + (mid - a) / (b - a);
+}
+
 // A crossing is counted once the signal, having been below the low threshold, rises above the
-// high one; it is placed where the signal last passed the mid level on that way up.
+// high one; it is placed where the signal last passed the mid level on that way up. Falling
+// crossings are found the same way downwards; the high time of a period runs from its rising
+// crossing to its falling one, and counts once the next rising crossing closes the period, so
+// that a part period at either end of the block leaves the duty cycle alone.
 Crossings risingCrossings(const double* samples, int count, double low, double mid, double high) {
     const Searches search = searchesInActiveForm();
     Crossings crossings;
+    double openHighTime = 0.0;
     int i = search.below(samples, 0, count, low);
     while (i < count) {
         const int above = search.above(samples, i, count, high);
@@ -188,15 +202,23 @@ Crossings risingCrossings(const double* samples, int count, double low, double m
         while (samples[below] >= mid) {
             --below;
         }
-        const double a = samples[below];
-        const double b = samples[below + 1];
-        const double crossing = below + (mid - a) / (b - a);
+        const double rising = crossingAfter(samples, below, mid);
         if (crossings.count == 0) {
-            crossings.first = crossing;
+            crossings.first = rising;
         }
-        crossings.last = crossing;
+        crossings.highTime += openHighTime;
+        crossings.last = rising;
         ++crossings.count;
         i = search.below(samples, above, count, low);
+        if (i == count) {
+            break;
+        }
+        // Sample `above` lies above the high threshold, so this walk stops there at the latest.
+        int stillHigh = i - 1;
+        while (samples[stillHigh] <= mid) {
+            --stillHigh;
+        }
+        openHighTime = crossingAfter(samples, stillHigh, mid) - rising;
     }
     return crossings;
 }
@@ -214,7 +236,7 @@ bool WaveformMeasurement::hasFrequency() const {
 void WaveformMeasurement::input(const double* samples, int count,
                                 const SignalMeasurement& statistics, double offset,
                                 double sampleRate) {
-    frequency = period = peakToPeak = rms = NotMeasured;
+    frequency = period = peakToPeak = rms = dutyCycle = NotMeasured;
     if (!samples || count <= 0) {
         return;
     }
@@ -236,4 +258,5 @@ void WaveformMeasurement::input(const double* samples, int count,
     const double periodSamples = (crossings.last - crossings.first) / (crossings.count - 1);
     period = periodSamples / sampleRate;
     frequency = sampleRate / periodSamples;
+    dutyCycle = crossings.highTime / (crossings.last - crossings.first);
 }

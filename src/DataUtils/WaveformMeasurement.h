@@ -5,7 +5,7 @@
 
 class SignalMeasurement;
 
-// Frequency, period, peak-to-peak and RMS of one block of samples, as an oscilloscope's
+// Frequency, period, duty cycle, peak-to-peak and RMS of one block of samples, as an oscilloscope's
 // automatic measurements show them. It builds on the statistics of the same block, which the
 // caller has computed anyway: the extremes give the peak-to-peak and the mid level, the mean and
 // the deviation give the RMS, so that only the frequency needs a pass over the samples.
@@ -13,7 +13,8 @@ class SignalMeasurement;
 // The frequency comes from the mean spacing of the rising crossings of the mid level, found
 // with a hysteresis of a tenth of the peak-to-peak on either side so that noise on an edge does
 // not count as more crossings. Each crossing is placed between two samples by linear
-// interpolation. At least two full periods (three rising crossings) must lie in the block.
+// interpolation. At least two full periods (three rising crossings) must lie in the block. The
+// duty cycle is the share of those whole periods that the signal spends above the mid level.
 class WaveformMeasurement {
 public:
     // Fraction of the peak-to-peak between the mid level and either switching threshold.
@@ -40,6 +41,8 @@ public:
     // Hertz and seconds; NaN without two full periods.
     double frequency = NotMeasured;
     double period = NotMeasured;
+    // The share of a period spent above the mid level, 0 to 1; NaN without a frequency.
+    double dutyCycle = NotMeasured;
     // Volts.
     double peakToPeak = NotMeasured;
     double rms = NotMeasured;
