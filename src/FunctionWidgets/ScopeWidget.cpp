@@ -3,6 +3,7 @@
 #include "ButtonShortcut.h"
 #include "CaptureTable.h"
 #include "ChannelControl.h"
+#include "ChannelSelector.h"
 #include "CommandEncoding.h"
 #include "DataConverter.h"
 #include "DataSet.h"
@@ -71,6 +72,9 @@ constexpr int WidestSampleCount = 88888;
 constexpr double RecorderWindow = 5.0;
 constexpr int ResultNameColumn = 0;
 constexpr int ResultValueColumn = 1;
+constexpr int DutyFieldWidth = 5;
+constexpr int DutyDecimals = 1;
+constexpr double FractionToPercent = 100.0;
 
 ReadoutLabel* statisticsLabel(const QString& initial, const QString& caption) {
     return new ReadoutLabel(initial, {StatisticsText::volts(caption, WidestVolts)});
@@ -107,6 +111,10 @@ ScopeWidget::ScopeWidget(Protocol* sharedProtocol, int id, DataConverter* scopeC
     buildMenu();
     buildPlot();
     arrangeDocks(buildControlDock(), buildMeasurementDock(), buildStatusDock());
+    recorderChannel = addChannelSelector(tr("Recorded channel:"), "recorderChannel");
+    recorder->insertPanelControl(recorderChannel);
+    spectrumChannel = addChannelSelector(tr("Analysed channel:"), "spectrumChannel");
+    spectrum->insertPanelControl(spectrumChannel);
     connectControls();
     connectProtocol();
 }
@@ -203,16 +211,22 @@ QDockWidget* ScopeWidget::buildMeasurementDock() {
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
 
+    measurementChannel = addChannelSelector(tr("Measured channel:"), "measurementChannel");
+    column->addWidget(measurementChannel);
+
     averageLabel = statisticsLabel(tr("Average: 0.0 V"), tr("Average: %1 V"));
     maxLabel = statisticsLabel(tr("Max: 0.0 V"), tr("Max: %1 V"));
     minLabel = statisticsLabel(tr("Min: 0.0 V"), tr("Min: %1 V"));
     noiseLabel = statisticsLabel(tr("Noise: 0.0 V"), tr("Noise: %1 V"));
     frequencyLabel = prefixedLabel(tr("Frequency: ---"), tr("Frequency: %1 %2Hz"));
     periodLabel = prefixedLabel(tr("Period: ---"), tr("Period: %1 %2s"));
+    dutyLabel = new ReadoutLabel(
+        tr("Duty cycle: ---"),
+        {tr("Duty cycle: %1 %").arg(FractionToPercent, DutyFieldWidth, 'f', DutyDecimals)});
     peakToPeakLabel = statisticsLabel(tr("Vpp: 0.0 V"), tr("Vpp: %1 V"));
     rmsLabel = statisticsLabel(tr("RMS: 0.0 V"), tr("RMS: %1 V"));
     for (QLabel* label : {averageLabel, maxLabel, minLabel, noiseLabel, frequencyLabel, periodLabel,
-                          peakToPeakLabel, rmsLabel}) {
+                          dutyLabel, peakToPeakLabel, rmsLabel}) {
         column->addWidget(label, 0, Qt::AlignLeft);
     }
 
@@ -286,6 +300,19 @@ void ScopeWidget::connectControls() {
             &DataSet::setChannelMask);
     connect(channelControl, &ChannelControl::changedTriggerChannel, this,
             &ScopeWidget::configureTriggerChannel);
+    for (ChannelSelector* selector : {measurementChannel, recorderChannel, spectrumChannel}) {
+        connect(channelControl, &ChannelControl::changedActiveChannels, selector,
+                &ChannelSelector::setActiveChannels);
+    }
+    connect(measurementChannel, &ChannelSelector::measuredChannelChanged, this,
+            &ScopeWidget::measuredChannelChanged);
+    // A stopped oscilloscope shows the last capture's readings of the channel just picked.
+    connect(measurementChannel, &ChannelSelector::choiceChanged, this, [this] {
+        if (dataSet->lastInputAccepted()) {
+            streamStatistics.reset(dataSet.get());
+            showReadings();
+        }
+    });
     connect(channelControl, &ChannelControl::changedTriggerChannel, dataSet.get(),
             &DataSet::setTriggerChannel);
 
@@ -459,7 +486,7 @@ void ScopeWidget::displayData() {
     // full, and the screen shows the newest at its next frame.
     plot->replotAtNextFrame();
 
-    measureFirstChannel();
+    measureChannels();
     runScript();
 }
 
@@ -490,32 +517,65 @@ void ScopeWidget::drawLevelLine(double level) {
     triggerLevelLine->end->setCoords(levelLineEnd, height);
 }
 
-// The first stream when it holds voltages; digital or empty streams have none to measure.
-DataStream* ScopeWidget::firstAnalogStream() const {
-    DataStream* first = dataSet->getData(0);
-    if (first == nullptr || first->getType() != DataStream::Double ||
-        first->getDouble()->isEmpty()) {
-        return nullptr;
-    }
-    return first;
+int ScopeWidget::measuredChannel() const {
+    return measurementChannel->measuredChannel();
 }
 
-// The statistics of the first channel feed everything measured after them: the readings, the
-// waveform measurements, the recorder's average and the spectrum's DC level. Each step takes
-// them as an argument, so none can run before they are there.
-void ScopeWidget::measureFirstChannel() {
-    DataStream* first = firstAnalogStream();
-    if (first == nullptr) {
-        return;
+ChannelSelector* ScopeWidget::addChannelSelector(const QString& caption, const QString& name) {
+    auto* selector = new ChannelSelector(caption, ChannelCount, InitialChannelMask);
+    selector->setObjectName(name);
+    return selector;
+}
+
+// The readings, the recorder and the spectrum each take the channel they were given; a
+// channel's statistics are computed once for all that take it. A channel without voltages
+// (digital, or empty) leaves the readings that would take it as they were.
+void ScopeWidget::measureChannels() {
+    streamStatistics.reset(dataSet.get());
+    if (showReadings()) {
+        const int stream = measurementChannel->streamIn(dataSet.get());
+        emit channelMeasured(
+            readings(stream, *streamStatistics.of(stream), dataSet->getData(stream)->getOffset()));
     }
-    const QVector<double>& samples = *first->getDouble();
-    const double offset = first->getOffset();
-    SignalMeasurement statistics;
-    statistics.input(&samples);
-    showStatistics(statistics, offset);
-    showWaveformMeasurement(samples, offset, statistics);
-    emit yieldAverageVoltage(static_cast<float>(statistics.average - offset));
-    showSpectrum(samples, statistics.average);
+    recordChosenChannel();
+    showSpectrum();
+}
+
+bool ScopeWidget::showReadings() {
+    const int stream = measurementChannel->streamIn(dataSet.get());
+    const SignalMeasurement* statistics = streamStatistics.of(stream);
+    if (statistics == nullptr) {
+        return false;
+    }
+    DataStream* measured = dataSet->getData(stream);
+    showStatistics(*statistics, measured->getOffset());
+    showWaveformMeasurement(*measured->getDouble(), measured->getOffset(), *statistics);
+    return true;
+}
+
+ChannelReadings ScopeWidget::readings(int stream, const SignalMeasurement& statistics,
+                                      double offset) const {
+    ChannelReadings result;
+    result.channel = dataSet->channelNumber(stream) - 1;
+    result.average = statistics.average - offset;
+    result.min = statistics.min - offset;
+    result.max = statistics.max - offset;
+    result.noise = statistics.noise;
+    result.peakToPeak = waveform.peakToPeak;
+    result.rms = waveform.rms;
+    result.frequency = waveform.frequency;
+    result.period = waveform.period;
+    result.dutyCycle = waveform.dutyCycle;
+    return result;
+}
+
+void ScopeWidget::recordChosenChannel() {
+    const int stream = recorderChannel->streamIn(dataSet.get());
+    const SignalMeasurement* statistics = streamStatistics.of(stream);
+    if (statistics != nullptr) {
+        const double offset = dataSet->getData(stream)->getOffset();
+        emit yieldAverageVoltage(static_cast<float>(statistics->average - offset));
+    }
 }
 
 void ScopeWidget::showStatistics(const SignalMeasurement& statistics, double offset) {
@@ -537,13 +597,24 @@ void ScopeWidget::showWaveformMeasurement(const QVector<double>& samples, double
                                                         tr("Frequency: ---"), waveform.frequency));
     periodLabel->setReading(
         StatisticsText::prefixed(tr("Period: %1 %2s"), tr("Period: ---"), waveform.period));
+    dutyLabel->setReading(waveform.hasFrequency() ? tr("Duty cycle: %1 %")
+                                                        .arg(waveform.dutyCycle * FractionToPercent,
+                                                             DutyFieldWidth, 'f', DutyDecimals)
+                                                  : tr("Duty cycle: ---"));
     peakToPeakLabel->setReading(StatisticsText::volts(tr("Vpp: %1 V"), waveform.peakToPeak));
     rmsLabel->setReading(StatisticsText::volts(tr("RMS: %1 V"), waveform.rms));
 }
 
 // The spectrum window gets every capture, shown or not, with the channel's mean as its DC level.
-void ScopeWidget::showSpectrum(const QVector<double>& samples, double mean) {
-    spectrum->input(samples.constData(), samples.size(), mean, sampleRateControl->getValue());
+void ScopeWidget::showSpectrum() {
+    const int stream = spectrumChannel->streamIn(dataSet.get());
+    const SignalMeasurement* statistics = streamStatistics.of(stream);
+    if (statistics == nullptr) {
+        return;
+    }
+    const QVector<double>& samples = *dataSet->getData(stream)->getDouble();
+    spectrum->input(samples.constData(), samples.size(), statistics->average,
+                    sampleRateControl->getValue());
 }
 
 void ScopeWidget::runScript() {

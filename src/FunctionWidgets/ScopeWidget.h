@@ -2,7 +2,9 @@
 #define SCOPEWIDGET_H
 
 #include "CaptureAveraging.h"
+#include "ChannelReadings.h"
 #include "SignalMeasurement.h"
+#include "StreamStatistics.h"
 #include "WaveformMeasurement.h"
 
 #include <QJSEngine>
@@ -13,6 +15,7 @@
 #include <memory>
 
 class ChannelControl;
+class ChannelSelector;
 class DataConverter;
 class DataSet;
 class DataStream;
@@ -36,7 +39,8 @@ class SliderControl;
 class SpectralAnalysisWidget;
 
 // The oscilloscope window: configures the board's acquisition, starts and stops it, and shows
-// every capture with its trigger marks and the statistics of the first channel.
+// every capture with its trigger marks and the statistics of the channel its "Measurement" tab
+// picks (the first channel on, unless the user picks another).
 class ScopeWidget : public QMainWindow {
     Q_OBJECT
 public:
@@ -47,6 +51,10 @@ public:
     ScopeWidget(const ScopeWidget&) = delete;
     ScopeWidget& operator=(const ScopeWidget&) = delete;
 
+    // The channel (from 0) the "Measurement" tab reads while the channels now on stay on;
+    // MeasuredChannel::None when no channel is on.
+    int measuredChannel() const;
+
 public slots:
     void configureAll();
     void boardRestarted();
@@ -54,6 +62,9 @@ public slots:
 
 signals:
     void yieldAverageVoltage(float value);
+    // The "Measurement" tab's readings of every capture.
+    void channelMeasured(const ChannelReadings& readings);
+    void measuredChannelChanged(int channel);
 
 private slots:
     void startOsc();
@@ -88,12 +99,15 @@ private:
     void advanceRunIndicator();
     void drawTriggerLines(int samples, float fs, double top);
     void drawLevelLine(double level);
-    DataStream* firstAnalogStream() const;
-    void measureFirstChannel();
+    ChannelSelector* addChannelSelector(const QString& caption, const QString& name);
+    void measureChannels();
+    bool showReadings();
+    void recordChosenChannel();
+    void showSpectrum();
     void showStatistics(const SignalMeasurement& statistics, double offset);
     void showWaveformMeasurement(const QVector<double>& samples, double offset,
                                  const SignalMeasurement& statistics);
-    void showSpectrum(const QVector<double>& samples, double mean);
+    ChannelReadings readings(int stream, const SignalMeasurement& statistics, double offset) const;
     void runScript();
     void showScriptResult(const ScriptRows& result);
     void logScriptError(const ScriptRows& result);
@@ -111,6 +125,7 @@ private:
     double levelLineEnd = 100.0;
     CaptureAveraging averaging;
     WaveformMeasurement waveform;
+    StreamStatistics streamStatistics;
     // The rate the board really samples at, once it has told; 0 before.
     double realSampleRate = 0.0;
 
@@ -136,6 +151,10 @@ private:
     QCheckBox* autoTriggerBox = nullptr;
     QCheckBox* singleBox = nullptr;
     ChannelControl* channelControl = nullptr;
+    // What the "Measurement" tab, the recorder and the spectrum read.
+    ChannelSelector* measurementChannel = nullptr;
+    ChannelSelector* recorderChannel = nullptr;
+    ChannelSelector* spectrumChannel = nullptr;
     QPushButton* resetZoomButton = nullptr;
     QPushButton* showRecordingButton = nullptr;
     QPushButton* showSpectrumButton = nullptr;
@@ -155,6 +174,7 @@ private:
     ReadoutLabel* noiseLabel = nullptr;
     ReadoutLabel* frequencyLabel = nullptr;
     ReadoutLabel* periodLabel = nullptr;
+    ReadoutLabel* dutyLabel = nullptr;
     ReadoutLabel* peakToPeakLabel = nullptr;
     ReadoutLabel* rmsLabel = nullptr;
     QLabel* impedanceLabel = nullptr;

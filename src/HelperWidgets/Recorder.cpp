@@ -38,13 +38,18 @@ void Recorder::setUpPlot(const QString& title, const QString& yLabel) {
         [this, title](CsvWriter& csv) { RecordTable::write(title, recordedColumns(), csv); });
 }
 
+void Recorder::insertPanelControl(QWidget* control) {
+    // The stretch that ends the panel stays last.
+    panel->insertWidget(panel->count() - 1, control);
+}
+
 void Recorder::buildPanel() {
     auto* start = new QPushButton(tr("Start"), this);
     auto* stop = new QPushButton(tr("Stop"), this);
     auto* clear = new QPushButton(tr("Clear"), this);
     auto* noise = new QPushButton(tr("Compute noise"), this);
 
-    auto* panel = new QVBoxLayout;
+    panel = new QVBoxLayout;
     panel->addWidget(start);
     panel->addWidget(stop);
     panel->addWidget(clear);

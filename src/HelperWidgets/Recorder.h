@@ -12,6 +12,7 @@ class ExtendedPlot;
 class QCloseEvent;
 class QLabel;
 class QShowEvent;
+class QVBoxLayout;
 
 // What the recorder windows share: a strip chart in seconds beside a panel of "Start", "Stop",
 // "Clear", the noise label and "Compute noise". Values are taken only between "Start" and
@@ -20,6 +21,10 @@ class QShowEvent;
 // beside its times in a CSV file.
 class Recorder : public QWidget {
     Q_OBJECT
+public:
+    // A control of the recorder's owner, placed below the panel's own.
+    void insertPanelControl(QWidget* control);
+
 protected:
     Recorder(bool hideOnClose, double window);
 
@@ -58,6 +63,7 @@ private slots:
 private:
     bool recording = false;
     const bool hideOnClose;
+    QVBoxLayout* panel = nullptr;
 };
 
 #endif // RECORDER_H

@@ -158,6 +158,11 @@ void SpectralAnalysisWidget::showEvent(QShowEvent* event) {
     plot->replot();
 }
 
+void SpectralAnalysisWidget::insertPanelControl(QWidget* control) {
+    // The stretch that ends the panel stays last.
+    panel->insertWidget(panel->count() - 1, control);
+}
+
 void SpectralAnalysisWidget::buildPanel() {
     sizeBox = new QComboBox(this);
     for (int size : FftSizes) {
@@ -183,7 +188,7 @@ void SpectralAnalysisWidget::buildPanel() {
     connect(averagingSlider, &SliderControl::valueChanged, this,
             &SpectralAnalysisWidget::configureAveraging);
 
-    auto* panel = new QVBoxLayout;
+    panel = new QVBoxLayout;
     panel->addWidget(new QLabel(tr("Number of samples:"), this));
     panel->addWidget(sizeBox);
     panel->addWidget(windowBox);

@@ -19,10 +19,11 @@ class ReadoutLabel;
 class QPushButton;
 class SliderControl;
 class SpectralAnalysis;
+class QVBoxLayout;
 
-// The magnitude spectrum of the oscilloscope's first channel, fed with every capture whether
-// shown or not: transform length, Hamming window, linear or dB scale, block averaging of the
-// linear magnitudes, and the frequency of the highest bin.
+// The magnitude spectrum of one oscilloscope channel (the first unless the user picks another),
+// fed with every capture whether shown or not: transform length, Hamming window, linear or dB
+// scale, block averaging of the linear magnitudes, and the frequency of the highest bin.
 class SpectralAnalysisWidget : public QWidget {
     Q_OBJECT
 public:
@@ -32,6 +33,8 @@ public:
     void input(const double* samples, int count, double offset, double sampleRate);
     // Commits new magnitudes (N values) when given, then redraws the averaged spectrum.
     void displayData(const double* magnitudes);
+    // A control of the window's owner, placed below the panel's own.
+    void insertPanelControl(QWidget* control);
 
     static double convertToLog(double value);
     static double convertFromLog(double value);
@@ -71,6 +74,7 @@ private:
     QPushButton* resetButton;
     SliderControl* averagingSlider;
     ReadoutLabel* mainFrequencyLabel;
+    QVBoxLayout* panel = nullptr;
 };
 
 #endif // SPECTRALANALYSISWIDGET_H
