@@ -60,6 +60,7 @@ constexpr float HertzToKilohertz = 0.001f;
 constexpr float PercentToFraction = 0.01f;
 // A stack lower than this comes from an unchanged scheme and proposes no new y range.
 constexpr double MinimumStackHeight = 0.1;
+constexpr double TriggerLineWidth = 1.0;
 constexpr int ControlColumns = 2;
 constexpr int ImpedanceDigits = 6;
 // The widest readings the measurement labels are sized for: a negative voltage filling the whole
@@ -147,8 +148,9 @@ void ScopeWidget::buildPlot() {
 
     triggerLevelLine = new QCPItemLine(plot);
     triggerPositionLine = new QCPItemLine(plot);
+    // Dashed, so that they stand apart from the dark red trace of the fourth channel.
     for (QCPItemLine* line : {triggerLevelLine, triggerPositionLine}) {
-        line->setPen(QPen(Qt::red));
+        line->setPen(QPen(QBrush(Qt::red), TriggerLineWidth, Qt::DashLine));
         line->setVisible(false);
     }
     setCentralWidget(plot);

@@ -48,6 +48,7 @@ constexpr double NoMarkerSize = 6.0;
 constexpr int LogicLinesPerByte = 8;
 constexpr double LogicHigh = 0.25;
 constexpr double LogicLineSpacing = 0.5;
+const QColor LogicColour(Qt::black);
 
 // A click may wobble by this many pixels either way and still open the menu.
 constexpr int ClickWobble = 2;
@@ -419,6 +420,7 @@ QMenu* ExtendedPlot::getContextMenu() {
 
 void ExtendedPlot::setDataSet(DataSet* dataSet) {
     takeChannelBands(dataSet);
+    takeChannelMarkers(dataSet);
     const int streamCount = dataSet->length();
     int needed = 0;
     for (int i = 0; i < streamCount; ++i)
@@ -453,9 +455,23 @@ void ExtendedPlot::setDataSet(DataSet* dataSet) {
                 return ((bytes[j] >> bit) & 1 ? LogicHigh : 0.0) + base;
             });
             line->setLineStyle(QCPGraph::lsStepCenter);
-            line->setPen(QPen(Qt::black));
+            line->setPen(QPen(LogicColour));
         }
     }
+}
+
+const ChannelMarkers& ExtendedPlot::channelMarkers() const {
+    return markers;
+}
+
+void ExtendedPlot::takeChannelMarkers(DataSet* dataSet) {
+    markers.take(dataSet->length(), [dataSet](int i) {
+        const DataStream* stream = dataSet->getData(i);
+        const QColor colour = stream->getType() == DataStream::Double
+                                  ? graph_colors[i % AnalogColorCount]
+                                  : LogicColour;
+        return ChannelMarkers::Marker{dataSet->channelNumber(i), stream->getOffset(), colour};
+    });
 }
 
 QString ExtendedPlot::yCursorText(double y) const {

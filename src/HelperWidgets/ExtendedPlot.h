@@ -2,6 +2,7 @@
 #define EXTENDEDPLOT_H
 
 #include "ChannelBands.h"
+#include "ChannelMarkers.h"
 #include "FrameComposer.h"
 #include "PlotExport.h"
 
@@ -95,7 +96,9 @@ public:
     // One graph per analog stream and eight per digital stream; graphs are reused. No replot.
     // With the channels stacked, a Y cursor reads the volts of the channel in whose band it
     // lies, without the channel's offset, and names the channel.
+    // Each channel's trace is named by a tag at the left edge on its zero level.
     void setDataSet(DataSet* dataSet);
+    const ChannelMarkers& channelMarkers() const;
     QMenu* getContextMenu();
     // Adds an entry to the plot's own additions to its menu, which follow every other entry
     // behind a separator, also entries that an owner appends later.
@@ -152,6 +155,7 @@ private:
     void addCursor(Cursor::Type type, Cursor*& pending);
     QString yCursorText(double y) const;
     void takeChannelBands(DataSet* dataSet);
+    void takeChannelMarkers(DataSet* dataSet);
     void placeExtraEntries();
     int frameMilliseconds() const;
     void frameStarted();
@@ -164,6 +168,7 @@ private:
     QRegion areaAboveTraces() const;
 
     ChannelBands channelBands;
+    ChannelMarkers markers{this};
 
     MouseState mouseState = Idle;
     QList<Cursor*> cursors;
