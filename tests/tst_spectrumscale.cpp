@@ -15,6 +15,9 @@ private slots:
     void peak();
     void homeRange_data();
     void homeRange();
+    void volts_data();
+    void volts();
+    void peakAboveTheDbvFloor();
 };
 
 void TestSpectrumScale::decibels_data() {
@@ -83,6 +86,45 @@ void TestSpectrumScale::homeRange() {
     const SpectrumScale::Range range = SpectrumScale::homeRange(peak, decibels);
     QCOMPARE(range.lower, lower);
     QCOMPARE(range.upper, upper);
+}
+
+void TestSpectrumScale::volts_data() {
+    QTest::addColumn<int>("bin");
+    QTest::addColumn<double>("magnitude");
+    QTest::addColumn<double>("weightSum");
+    QTest::addColumn<double>("vrms");
+    QTest::addColumn<double>("dbv");
+    // A sine of amplitude 2 over 512 unweighted samples: 512 in its bin and in the mirror bin.
+    QTest::newRow("tone, mirrored") << 5 << 512.0 << 512.0 << std::sqrt(2.0) << 3.0103;
+    QTest::newRow("level, no mirror bin") << 0 << 256.0 << 512.0 << 0.5 << -6.0206;
+    QTest::newRow("half the rate, no mirror bin") << 256 << 512.0 << 512.0 << 1.0 << 0.0;
+    QTest::newRow("no samples") << 5 << 0.0 << 0.0 << 0.0 << SpectrumScale::DbvFloor;
+    QTest::newRow("empty bin at the floor") << 5 << 0.0 << 512.0 << 0.0 << SpectrumScale::DbvFloor;
+}
+
+// The transform's magnitude as volts rms and dBV, for a transform of 512 points.
+void TestSpectrumScale::volts() {
+    QFETCH(int, bin);
+    QFETCH(double, magnitude);
+    QFETCH(double, weightSum);
+    QFETCH(double, vrms);
+    QFETCH(double, dbv);
+    const SpectrumScale::AmplitudeScale scale{weightSum, 512};
+    const double volts = scale.vrms(bin, magnitude);
+    QVERIFY2(qAbs(volts - vrms) < 1e-12, qPrintable(QString::number(volts)));
+    QVERIFY(qAbs(SpectrumScale::toDbv(volts) - dbv) < 1e-4);
+}
+
+// In dBV every bin may lie below zero: the peak is the highest bin above the floor.
+void TestSpectrumScale::peakAboveTheDbvFloor() {
+    const QVector<double> dbv{-60.0, -3.0, -40.0};
+    const auto at = [&dbv](int k) { return dbv[k]; };
+    QCOMPARE(SpectrumScale::findPeak(dbv.size(), at, SpectrumScale::DbvFloor).index, 1);
+    const QVector<double> floor(3, SpectrumScale::DbvFloor);
+    QCOMPARE(SpectrumScale::findPeak(
+                 floor.size(), [&floor](int k) { return floor[k]; }, SpectrumScale::DbvFloor)
+                 .index,
+             -1);
 }
 
 QTEST_APPLESS_MAIN(TestSpectrumScale)

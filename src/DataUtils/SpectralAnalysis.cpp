@@ -129,8 +129,10 @@ const double* SpectralAnalysis::compute(const double* values, int count, double 
     if (windowApplies()) {
         prepareWindow();
         takeWeighted(input(), samples.get(), values, offset, windowCoefficients.get(), taken);
+        appliedWeightSum = windowSum;
     } else {
         take(input(), samples.get(), values, offset, taken);
+        appliedWeightSum = taken;
     }
     load(input() + taken, samples.get() + taken, size - taken);
     return transform();
@@ -138,8 +140,10 @@ const double* SpectralAnalysis::compute(const double* values, int count, double 
 
 const double* SpectralAnalysis::recompute() {
     const int weighted = windowApplies() ? validCount : 0;
+    appliedWeightSum = validCount;
     if (weighted > 0) {
         prepareWindow();
+        appliedWeightSum = windowSum;
     }
     loadWeighted(input(), samples.get(), windowCoefficients.get(), weighted);
     load(input() + weighted, samples.get() + weighted, size - weighted);
@@ -169,10 +173,16 @@ void SpectralAnalysis::prepareWindow() {
         return;
     }
     const int span = validCount - 1;
+    windowSum = 0.0;
     for (int i = 0; i < validCount; ++i) {
         windowCoefficients[i] = HammingBase - HammingSwing * std::cos(HammingPeriod * i / span);
+        windowSum += windowCoefficients[i];
     }
     windowLength = validCount;
+}
+
+double SpectralAnalysis::weightSum() const {
+    return appliedWeightSum;
 }
 
 void SpectralAnalysis::enableWindow(bool enable) {

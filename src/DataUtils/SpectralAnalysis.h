@@ -23,6 +23,9 @@ public:
     void enableWindow(bool enable);
     // Keeps as much of the retained block as fits; does not transform.
     void resize(int newSize);
+    // The sum of the weights that the block last transformed carried: the window's over the
+    // given samples, or their number without the window. Turns magnitudes into amplitudes.
+    double weightSum() const;
 
 private:
     void allocateTransform();
@@ -51,6 +54,8 @@ private:
     // Made on the arrays above and destroyed before them.
     Plan plan;
     int windowLength = 0;
+    double windowSum = 0.0;
+    double appliedWeightSum = 0.0;
     bool window = true;
     int validCount = 0;
 };

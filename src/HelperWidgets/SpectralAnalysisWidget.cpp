@@ -34,6 +34,11 @@ const double WidestScaledFrequency = 888.888;
 const double WidestBinWidth = -8.88888e-05;
 const char WidestPrefix[] = "M";
 
+// The entries of the unit box, in the order of SpectrumScale::Unit.
+const char* const UnitNames[] = {QT_TRANSLATE_NOOP("SpectralAnalysisWidget", "X"),
+                                 QT_TRANSLATE_NOOP("SpectralAnalysisWidget", "Vrms"),
+                                 QT_TRANSLATE_NOOP("SpectralAnalysisWidget", "dBV")};
+
 int halfSizeOf(int size) {
     return size / 2 + 1;
 }
@@ -46,6 +51,7 @@ SpectralAnalysisWidget::SpectralAnalysisWidget()
       halfSize(halfSizeOf(InitialFftSize)), averaging(InitialAveraging) {
     setUpPlot();
     buildPanel();
+    peakMarker = std::make_unique<SpectrumPeakMarker>(plot);
 }
 
 // Hidden while its members still stand: hiding the active window takes the focus from a value
@@ -68,6 +74,7 @@ void SpectralAnalysisWidget::displayData(const double* magnitudes) {
     if (magnitudes) {
         std::copy(magnitudes, magnitudes + halfSize, values.data());
         averaging.commit(&values);
+        amplitude = {analysis->weightSum(), fftSize};
     }
     plot->lazyZoomX(0.0, sampleRate / 2);
 
@@ -79,10 +86,31 @@ void SpectralAnalysisWidget::displayData(const double* magnitudes) {
         plottedStep = std::numeric_limits<double>::quiet_NaN();
     }
     const SpectrumScale::Peak peak = plotBins(averaged.constData(), step, points);
-    const SpectrumScale::Range home = SpectrumScale::homeRange(peak, logScale);
-    plot->lazyZoomY(home.lower, home.upper);
+    const bool decibels =
+        unit == SpectrumScale::Unit::Dbv || (unit == SpectrumScale::Unit::Magnitude && logScale);
+    // In dBV every bin may lie below zero; only a spectrum with no bin above the floor has no
+    // height to show.
+    if (peak.index >= 0 || unit == SpectrumScale::Unit::Magnitude) {
+        const SpectrumScale::Range home = SpectrumScale::homeRange(peak, decibels);
+        plot->lazyZoomY(home.lower, home.upper);
+    }
+    showPeak(peak, step);
     replotIfShown();
     showMainFrequency(peak.index, step);
+}
+
+void SpectralAnalysisWidget::showPeak(const SpectrumScale::Peak& peak, double step) {
+    if (peak.index < 0) {
+        peakMarker->hide();
+        return;
+    }
+    peakMarker->show(peak.index * step, peak.maximum, unit, logScale);
+}
+
+// The level below which no bin is taken for the peak: zero for the transform's own scale, as
+// the main frequency always had it; the floor of the dBV scale.
+double SpectralAnalysisWidget::lowestPeak() const {
+    return unit == SpectrumScale::Unit::Dbv ? SpectrumScale::DbvFloor : 0.0;
 }
 
 // The spectrum is written straight into the graph's points, without a copy on the way; the
@@ -99,16 +127,32 @@ SpectrumScale::Peak SpectralAnalysisWidget::plotBins(const double* bins, double 
     const int count = points.size();
     // The container's iterator is a pointer in Qt 5 only.
     QCPGraphData* point = count > 0 ? &*points.begin() : nullptr;
-    if (logScale) {
+    const SpectrumScale::AmplitudeScale volts = amplitude;
+    switch (unit) {
+    case SpectrumScale::Unit::Vrms:
         for (int k = 0; k < count; ++k) {
-            point[k].value = SpectrumScale::toDecibels(bins[k]);
+            point[k].value = volts.vrms(k, bins[k]);
         }
-    } else {
+        break;
+    case SpectrumScale::Unit::Dbv:
         for (int k = 0; k < count; ++k) {
-            point[k].value = bins[k];
+            point[k].value = SpectrumScale::toDbv(volts.vrms(k, bins[k]));
         }
+        break;
+    case SpectrumScale::Unit::Magnitude:
+        if (logScale) {
+            for (int k = 0; k < count; ++k) {
+                point[k].value = SpectrumScale::toDecibels(bins[k]);
+            }
+        } else {
+            for (int k = 0; k < count; ++k) {
+                point[k].value = bins[k];
+            }
+        }
+        break;
     }
-    return SpectrumScale::findPeak(count, [point](int k) { return point[k].value; });
+    return SpectrumScale::findPeak(
+        count, [point](int k) { return point[k].value; }, lowestPeak());
 }
 
 double SpectralAnalysisWidget::convertToLog(double value) {
@@ -130,22 +174,46 @@ void SpectralAnalysisWidget::parametersChange() {
     }
     analysis->enableWindow(windowBox->isChecked());
     logScale = logBox->isChecked();
-    plot->yAxis->setLabel(logScale ? tr("X (dB)") : tr("X"));
+    unit = static_cast<SpectrumScale::Unit>(qMax(unitBox->currentIndex(), 0));
+    logBox->setEnabled(unit == SpectrumScale::Unit::Magnitude);
+    labelAxisAndCursors();
     const double* magnitudes = analysis->recompute();
     // A new length shows at once; the window alone waits for the next capture.
     displayData(sizeChanged ? magnitudes : nullptr);
 }
 
+// Runs after parametersChange(), which has given the cursors the scale's label formats; a Y
+// cursor stays on the same magnitude.
 void SpectralAnalysisWidget::logScaleToggled() {
-    if (logScale) {
-        plot->yCursorFormat = QStringLiteral("%{y} dB");
-        plot->ySpaceFormat = QStringLiteral("ΔX = %{y} dB");
-        plot->updateCursorLabels(nullptr, &SpectralAnalysisWidget::convertToLog);
-    } else {
-        plot->yCursorFormat = QStringLiteral("%{y}");
-        plot->ySpaceFormat = QStringLiteral("ΔX = %{y}");
-        plot->updateCursorLabels(nullptr, &SpectralAnalysisWidget::convertFromLog);
+    plot->updateCursorLabels(nullptr, logScale ? &SpectralAnalysisWidget::convertToLog
+                                               : &SpectralAnalysisWidget::convertFromLog);
+}
+
+// The volts scales label their axis and cursors with their unit; the transform's own scale
+// keeps its labels, the dB ones while the logarithmic scale is on.
+void SpectralAnalysisWidget::labelAxisAndCursors() {
+    switch (unit) {
+    case SpectrumScale::Unit::Vrms:
+        plot->yAxis->setLabel(tr("Amplitude (Vrms)"));
+        plot->yCursorFormat = QStringLiteral("%{y'} %{u}Vrms");
+        plot->ySpaceFormat = QStringLiteral("ΔV = %{y'} %{u}Vrms");
+        return;
+    case SpectrumScale::Unit::Dbv:
+        plot->yAxis->setLabel(tr("Amplitude (dBV)"));
+        plot->yCursorFormat = QStringLiteral("%{y} dBV");
+        plot->ySpaceFormat = QStringLiteral("ΔV = %{y} dB");
+        return;
+    case SpectrumScale::Unit::Magnitude:
+        break;
     }
+    plot->yAxis->setLabel(logScale ? tr("X (dB)") : tr("X"));
+    plot->yCursorFormat = logScale ? QStringLiteral("%{y} dB") : QStringLiteral("%{y}");
+    plot->ySpaceFormat = logScale ? QStringLiteral("ΔX = %{y} dB") : QStringLiteral("ΔX = %{y}");
+}
+
+// The cursors stay where they are on the plot; their labels read the new unit.
+void SpectralAnalysisWidget::unitChanged() {
+    plot->updateCursorLabels();
 }
 
 void SpectralAnalysisWidget::configureAveraging(float value) {
@@ -171,6 +239,11 @@ void SpectralAnalysisWidget::buildPanel() {
     windowBox = new QCheckBox(tr("Hamming window"), this);
     windowBox->setChecked(true);
     logBox = new QCheckBox(tr("Logarithmic scale"), this);
+    unitBox = new QComboBox(this);
+    unitBox->setObjectName(QStringLiteral("unitBox"));
+    for (const char* name : UnitNames) {
+        unitBox->addItem(tr(name));
+    }
     resetButton = new QPushButton(tr("Reset zoom"), this);
     averagingSlider = new SliderControl(tr("Averaging: %1 samples"), InitialAveraging,
                                         InitialAveraging, MaxAveraging, 1);
@@ -184,6 +257,10 @@ void SpectralAnalysisWidget::buildPanel() {
     connect(windowBox, &QCheckBox::stateChanged, this, &SpectralAnalysisWidget::parametersChange);
     connect(logBox, &QCheckBox::stateChanged, this, &SpectralAnalysisWidget::parametersChange);
     connect(logBox, &QCheckBox::stateChanged, this, &SpectralAnalysisWidget::logScaleToggled);
+    connect(unitBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &SpectralAnalysisWidget::parametersChange);
+    connect(unitBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &SpectralAnalysisWidget::unitChanged);
     connect(resetButton, &QPushButton::pressed, plot, &ExtendedPlot::resetZoomAndReplot);
     connect(averagingSlider, &SliderControl::valueChanged, this,
             &SpectralAnalysisWidget::configureAveraging);
@@ -193,6 +270,8 @@ void SpectralAnalysisWidget::buildPanel() {
     panel->addWidget(sizeBox);
     panel->addWidget(windowBox);
     panel->addWidget(logBox);
+    panel->addWidget(new QLabel(tr("Unit:"), this));
+    panel->addWidget(unitBox);
     panel->addWidget(resetButton);
     panel->addWidget(averagingSlider);
     panel->addWidget(mainFrequencyLabel, 0, Qt::AlignLeft);

@@ -2,6 +2,7 @@
 #define SPECTRALANALYSISWIDGET_H
 
 #include "DataAveraging.h"
+#include "SpectrumPeakMarker.h"
 #include "SpectrumScale.h"
 
 #include <QVector>
@@ -23,7 +24,9 @@ class QVBoxLayout;
 
 // The magnitude spectrum of one oscilloscope channel (the first unless the user picks another),
 // fed with every capture whether shown or not: transform length, Hamming window, linear or dB
-// scale, block averaging of the linear magnitudes, and the frequency of the highest bin.
+// scale, block averaging of the linear magnitudes, and the frequency of the highest bin, also
+// marked on the plot. Beside the transform's own magnitudes it shows the amplitude in volts rms
+// or in dBV.
 class SpectralAnalysisWidget : public QWidget {
     Q_OBJECT
 public:
@@ -42,6 +45,7 @@ public:
 public slots:
     void parametersChange();
     void logScaleToggled();
+    void unitChanged();
 
 protected slots:
     void configureAveraging(float value);
@@ -54,6 +58,9 @@ private:
     void buildPanel();
     void setUpPlot();
     void showMainFrequency(int mainIndex, double step);
+    void showPeak(const SpectrumScale::Peak& peak, double step);
+    void labelAxisAndCursors();
+    double lowestPeak() const;
     static QString mainFrequencyText(double scaled, double binWidth, const QString& prefix);
     void replotIfShown();
 
@@ -65,16 +72,21 @@ private:
     // Bin width of the frequencies in the graph; NaN when they must be written anew.
     double plottedStep = std::numeric_limits<double>::quiet_NaN();
     bool logScale = false;
+    SpectrumScale::Unit unit = SpectrumScale::Unit::Magnitude;
+    // How the committed magnitudes become volts: the weights of the block they came from.
+    SpectrumScale::AmplitudeScale amplitude;
     int fftSize;
     int halfSize;
     DataAveraging<double> averaging;
     QComboBox* sizeBox;
     QCheckBox* windowBox;
     QCheckBox* logBox;
+    QComboBox* unitBox;
     QPushButton* resetButton;
     SliderControl* averagingSlider;
     ReadoutLabel* mainFrequencyLabel;
     QVBoxLayout* panel = nullptr;
+    std::unique_ptr<SpectrumPeakMarker> peakMarker;
 };
 
 #endif // SPECTRALANALYSISWIDGET_H
