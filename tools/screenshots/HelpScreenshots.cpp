@@ -204,14 +204,17 @@ bool HelpScreenshots::startOscilloscope() {
            waitUntil("a capture of four channels", [plot] { return allGraphsFilled(plot, 4); });
 }
 
-// The generator's 100 Hz sine at the initial 1 kHz sample rate, in decibels: its line stands far
-// above the converter's noise.
+// The generator's 100 Hz sine at the initial 1 kHz sample rate, in dBV: its line stands far above
+// the converter's noise.
 bool HelpScreenshots::spectrum() {
     if (!press(scope, "Show spectrum"))
         return false;
     auto* window = topLevel<QWidget>("Oscilloscope Spectrum");
-    if (!window || !press(window, "Logarithmic scale"))
+    auto* unit = window ? window->findChild<QComboBox*>(QStringLiteral("unitBox")) : nullptr;
+    const int dbv = unit ? unit->findText(QStringLiteral("dBV")) : -1;
+    if (dbv < 0)
         return false;
+    unit->setCurrentIndex(dbv);
     window->resize(PlotWindowSize);
     return waitForCaptures(1) && save(window, "spec_app.png");
 }
