@@ -7,6 +7,8 @@
 
 #include <array>
 #include <cmath>
+#include <limits>
+#include <vector>
 
 namespace {
 
@@ -92,12 +94,98 @@ int noisyCode(double volts, quint64 key, qint64 index) {
     return qBound(0, code, BoardHardware::MaxCode);
 }
 
+// A low-pass of a signal that has no closed form (noise, another low-pass) is stepped through the
+// generator's updates from this many time constants before the time asked for: what came earlier
+// has decayed below a tenth of a converter code.
+constexpr double LowPassMemoryTimeConstants = 10.0;
+
+double interpolated(const std::vector<double>& table, double phase) {
+    const int segments = int(table.size()) - 1;
+    const double position = phase * segments;
+    const int index = qMin(int(position), segments - 1);
+    const double below = table[size_t(index)];
+    return below + (position - index) * (table[size_t(index) + 1] - below);
+}
+
 } // namespace
+
+// What the low-pass makes of its source. For a periodic source, one period of the steady state,
+// on the grid of the shape tables: between two grid points the generator's output is a straight
+// line (the tables interpolate linearly), and the response of a first-order low-pass to a
+// straight line is exact in closed form, so the table is exact at every frequency, far below or
+// far above the corner alike.
+struct BoardSignal::LowPass {
+    BoardSignal source;
+    double timeConstant;
+    double changeTime;
+    // The output's difference from the steady state at the change; it decays with the time
+    // constant.
+    double transient = 0.0;
+    std::vector<double> steadyState;
+
+    // Noise, or a source that settles itself, has no steady state to tabulate.
+    bool isStepped() const { return source.kind == Kind::Random || source.kind == Kind::Filtered; }
+    double steadyAt(double seconds) const;
+    double steppedAt(double seconds) const;
+    void tabulate();
+};
+
+void BoardSignal::LowPass::tabulate() {
+    const double segmentSeconds = 1.0 / (source.hertz * TablePoints);
+    const double decay = std::exp(-segmentSeconds / timeConstant);
+    // τ/h · (1 − e^(−h/τ)), formed without cancellation when a segment is short.
+    const double slopeLag =
+        -std::expm1(-segmentSeconds / timeConstant) * timeConstant / segmentSeconds;
+    std::vector<double> inputs(size_t(TablePoints) + 1);
+    for (int j = 0; j <= TablePoints; ++j)
+        inputs[size_t(j)] = source.voltsAtPhase(double(j) / TablePoints);
+    steadyState.assign(size_t(TablePoints) + 1, 0.0);
+    const auto runPeriod = [&](double start) {
+        double output = start;
+        steadyState[0] = output;
+        for (size_t j = 0; j < size_t(TablePoints); ++j) {
+            const double from = inputs[j];
+            const double to = inputs[j + 1];
+            output = to + (output - from) * decay - (to - from) * slopeLag;
+            steadyState[j + 1] = output;
+        }
+        return output;
+    };
+    // The period maps its start linearly onto its end, end = e^(−T/τ) · start + rest; the
+    // steady state is the start that the period leads back to.
+    const double rest = runPeriod(0.0);
+    const double periodSeconds = 1.0 / source.hertz;
+    runPeriod(rest / -std::expm1(-periodSeconds / timeConstant));
+}
+
+double BoardSignal::LowPass::steadyAt(double seconds) const {
+    if (source.kind == Kind::Periodic)
+        return interpolated(steadyState, fraction(seconds * source.hertz));
+    return source.volts(seconds);
+}
+
+// The source holds each value for one generator update; the low-pass follows each step exactly.
+double BoardSignal::LowPass::steppedAt(double seconds) const {
+    const double tickSeconds = 1.0 / BoardHardware::GeneratorUpdateHertz;
+    const double decay = std::exp(-tickSeconds / timeConstant);
+    const double lastTick = std::floor(seconds * BoardHardware::GeneratorUpdateHertz);
+    const double ticks = std::ceil(LowPassMemoryTimeConstants * timeConstant / tickSeconds);
+    double tick = lastTick - ticks;
+    double output = source.volts(tick * tickSeconds);
+    for (; tick < lastTick; tick += 1.0) {
+        const double input = source.volts(tick * tickSeconds);
+        output = input + (output - input) * decay;
+    }
+    const double input = source.volts(lastTick * tickSeconds);
+    const double partial = seconds - lastTick * tickSeconds;
+    return input + (output - input) * std::exp(-partial / timeConstant);
+}
 
 BoardSignal::BoardSignal(quint64 key) : noiseKey(key) {}
 
 void BoardSignal::setConstant(double volts) {
     kind = Kind::Constant;
+    lowPass.reset();
     base = clampedVolts(volts);
     span = 0.0;
     hertz = 0.0;
@@ -111,6 +199,7 @@ void BoardSignal::setWaveform(Shape newShape, double newHertz, double baseVolts,
     span = spanVolts;
     duty = newDuty;
     hertz = newHertz;
+    lowPass.reset();
     ++revisionCount;
     if (shape == Shape::Noise) {
         kind = Kind::Random;
@@ -122,12 +211,38 @@ void BoardSignal::setWaveform(Shape newShape, double newHertz, double baseVolts,
         setConstant(voltsAtPhase(0.0));
 }
 
+void BoardSignal::setLowPass(const BoardSignal& source, double cornerHertz) {
+    setLowPass(source, cornerHertz, 0.0, std::numeric_limits<double>::quiet_NaN());
+}
+
+void BoardSignal::setLowPass(const BoardSignal& source, double cornerHertz, double changeTime,
+                             double voltsThen) {
+    auto filter = std::make_shared<LowPass>();
+    filter->source = source;
+    filter->timeConstant = 1.0 / (TwoPi * cornerHertz);
+    filter->changeTime = changeTime;
+    if (source.kind == Kind::Periodic)
+        filter->tabulate();
+    if (!filter->isStepped() && std::isfinite(voltsThen))
+        filter->transient = voltsThen - filter->steadyAt(changeTime);
+    lowPass = std::move(filter);
+    kind = Kind::Filtered;
+    shape = source.shape;
+    hertz = source.hertz;
+    base = source.base;
+    span = source.span;
+    duty = source.duty;
+    ++revisionCount;
+}
+
 double BoardSignal::volts(double seconds) const {
     switch (kind) {
     case Kind::Constant:
         return base;
     case Kind::Random:
         return randomAt(seconds);
+    case Kind::Filtered:
+        return lowPassAt(seconds);
     case Kind::Periodic:
         break;
     }
@@ -137,6 +252,9 @@ double BoardSignal::volts(double seconds) const {
 double BoardSignal::voltsAtPhase(double phase) const {
     if (kind == Kind::Constant)
         return base;
+    if (kind == Kind::Filtered)
+        return lowPass->source.kind == Kind::Periodic ? interpolated(lowPass->steadyState, phase)
+                                                      : lowPass->source.voltsAtPhase(phase);
     return clampedVolts(base + span * shapeAt(phase));
 }
 
@@ -146,6 +264,10 @@ bool BoardSignal::isPeriodic() const {
 
 bool BoardSignal::isRandom() const {
     return kind == Kind::Random;
+}
+
+bool BoardSignal::isFiltered() const {
+    return kind == Kind::Filtered;
 }
 
 double BoardSignal::frequency() const {
@@ -179,6 +301,17 @@ double BoardSignal::shapeAt(double phase) const {
 double BoardSignal::randomAt(double seconds) const {
     const auto tick = quint64(std::floor(seconds * BoardHardware::GeneratorUpdateHertz));
     return clampedVolts(base + span * NoiseSource::uniform(noiseKey, qint64(tick)));
+}
+
+double BoardSignal::lowPassAt(double seconds) const {
+    const LowPass& filter = *lowPass;
+    if (filter.isStepped())
+        return filter.steppedAt(seconds);
+    const double settled = filter.steadyAt(seconds);
+    if (filter.transient == 0.0)
+        return settled;
+    const double elapsed = qMax(0.0, seconds - filter.changeTime);
+    return settled + filter.transient * std::exp(-elapsed / filter.timeConstant);
 }
 
 int BoardSignal::codeAt(double seconds, quint64 key, qint64 index) const {
@@ -215,6 +348,11 @@ void BoardSignal::fillCodes(double start, double interval, int count, unsigned c
     if (kind == Kind::Random) {
         for (int i = 0; i < count; ++i, dest += stride)
             storeCode(dest, noisyCode(randomAt(start + i * interval), key, firstIndex + i));
+        return;
+    }
+    if (kind == Kind::Filtered) {
+        for (int i = 0; i < count; ++i, dest += stride)
+            storeCode(dest, noisyCode(lowPassAt(start + i * interval), key, firstIndex + i));
         return;
     }
     switch (shape) {

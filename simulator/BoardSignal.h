@@ -3,9 +3,12 @@
 
 #include <QtGlobal>
 
+#include <memory>
+
 // One analog signal on the board's wires, as a function of the board's time in seconds: a
 // constant, or a periodic shape between a base voltage and base + span, clamped to the
-// converter's range like a real output stage.
+// converter's range like a real output stage, or what a first-order RC low-pass makes of
+// another signal.
 class BoardSignal {
 public:
     // The first five in the order of the generator's shape command.
@@ -19,12 +22,23 @@ public:
     void setWaveform(Shape shape, double hertz, double baseVolts, double spanVolts,
                      double duty = 0.5);
 
+    // The output of a first-order RC low-pass with the given corner frequency fed by the source,
+    // in its steady state.
+    void setLowPass(const BoardSignal& source, double cornerHertz);
+    // The same after the source changed at the given time, settling from the output's value
+    // then: the steady state plus the difference decaying with the time constant.
+    void setLowPass(const BoardSignal& source, double cornerHertz, double changeTime,
+                    double voltsThen);
+
     double volts(double seconds) const;
     // The value at a phase of one period; meaningful for periodic signals only.
     double voltsAtPhase(double phase) const;
 
     bool isPeriodic() const;
     bool isRandom() const;
+    // A filtered signal has no table of its crossings while it settles: the oscilloscope's
+    // trigger looks through its samples instead.
+    bool isFiltered() const;
     double frequency() const;
     // Changes with every setting, so that whatever was derived from the signal can be renewed.
     quint64 revision() const;
@@ -41,10 +55,12 @@ public:
     static int convert(double volts, quint64 noiseKey, qint64 index);
 
 private:
-    enum class Kind { Constant, Periodic, Random };
+    enum class Kind { Constant, Periodic, Random, Filtered };
+    struct LowPass;
 
     double shapeAt(double phase) const;
     double randomAt(double seconds) const;
+    double lowPassAt(double seconds) const;
     template <typename ShapeFunction>
     void fillPeriodic(ShapeFunction shapeFunction, double start, double interval, int count,
                       unsigned char* dest, int stride, quint64 noiseKey, qint64 firstIndex) const;
@@ -57,6 +73,8 @@ private:
     double span = 0.0;
     double duty = 0.5;
     quint64 revisionCount = 0;
+    // Shared by the copies that the oscilloscope keeps of a signal's past.
+    std::shared_ptr<const LowPass> lowPass;
 };
 
 #endif // BOARDSIGNAL_H

@@ -25,6 +25,9 @@ struct Configuration {
     const char* name;
     qint32 capabilities;
     quint32 inputImpedanceOhms;
+    // Without the PWM output its pin is free, and the bench wires the generator through an RC
+    // low-pass to the oscilloscope's second input: a circuit to measure.
+    bool lowPassOnSecondInput;
 };
 
 // The default configuration, named by the empty text, offers everything; the others trade
@@ -33,11 +36,12 @@ constexpr Configuration Configurations[] = {
     {"",
      bit(FunctionId::Scope) | bit(FunctionId::PWM) | bit(FunctionId::Voltmeter) |
          bit(FunctionId::PWMInput) | bit(FunctionId::Generator) | bit(FunctionId::PulseCounter),
-     47000},
+     47000, false},
     {"analog_only",
-     bit(FunctionId::Scope) | bit(FunctionId::Voltmeter) | bit(FunctionId::Generator), 100000},
+     bit(FunctionId::Scope) | bit(FunctionId::Voltmeter) | bit(FunctionId::Generator), 100000,
+     true},
     {"timers_only",
-     bit(FunctionId::PWM) | bit(FunctionId::PWMInput) | bit(FunctionId::PulseCounter), 0},
+     bit(FunctionId::PWM) | bit(FunctionId::PWMInput) | bit(FunctionId::PulseCounter), 0, false},
 };
 constexpr int ConfigurationCount = int(sizeof Configurations / sizeof Configurations[0]);
 
@@ -63,7 +67,7 @@ constexpr double CounterGate = 1.0;
 
 // The oscilloscope's inputs that other instruments drive.
 constexpr int GeneratorInput = 0;
-constexpr int PwmInput = 1;
+constexpr int SecondInput = 1;
 
 // The bench wiring of the inputs that have no instrument of their own.
 constexpr double MainsHertz = 50.0;
@@ -383,6 +387,7 @@ void SimulatedBoard::answerQuery(quint32 item, double now) {
 // stay until the viewer sends its own again.
 void SimulatedBoard::switchConfiguration(double now) {
     configuration = (configuration + 1) % ConfigurationCount;
+    wireSecondInput(now);
     scope.stop();
     generator.running = false;
     pwm.running = false;
@@ -509,11 +514,17 @@ void SimulatedBoard::powerUpOutputs() {
     pwm.dutyTenths = DefaultDuty;
     driveGeneratorOutput();
     drivePwmOutput();
+    lowPassOutput.setLowPass(generatorOutput, LowPassCornerHertz);
 }
 
+// The low-pass settles from where its output stood when the generator changed.
 void SimulatedBoard::updateGeneratorOutput(double now) {
     scope.inputChanging(GeneratorInput, now);
+    if (Configurations[configuration].lowPassOnSecondInput)
+        scope.inputChanging(SecondInput, now);
+    const double lowPassThen = lowPassOutput.volts(now);
     driveGeneratorOutput();
+    lowPassOutput.setLowPass(generatorOutput, LowPassCornerHertz, now, lowPassThen);
 }
 
 void SimulatedBoard::driveGeneratorOutput() {
@@ -531,8 +542,14 @@ void SimulatedBoard::driveGeneratorOutput() {
 }
 
 void SimulatedBoard::updatePwmOutput(double now) {
-    scope.inputChanging(PwmInput, now);
+    if (!Configurations[configuration].lowPassOnSecondInput)
+        scope.inputChanging(SecondInput, now);
     drivePwmOutput();
+}
+
+void SimulatedBoard::wireSecondInput(double now) {
+    const bool lowPass = Configurations[configuration].lowPassOnSecondInput;
+    scope.connectInput(SecondInput, lowPass ? &lowPassOutput : &pwmOutput, now);
 }
 
 void SimulatedBoard::drivePwmOutput() {

@@ -18,10 +18,16 @@ class BoardClock;
 // the viewer writes and yields the bytes a board would send, at the times a board would send
 // them by the clock it is given. Its instruments are wired to each other like a bench: the
 // oscilloscope and the voltmeter see the generator's output, the PWM input and the pulse
-// counter measure the PWM output. It powers up with the generator and the PWM output running,
-// as a bench whose outputs were left on. The seed makes its noise reproducible.
+// counter measure the PWM output; where a configuration leaves the PWM output out, the
+// oscilloscope's second input sees the generator's output through an RC low-pass instead. It powers
+// up with the generator and the PWM output running, as a bench whose outputs were left on. The seed
+// makes its noise reproducible.
 class SimulatedBoard {
 public:
+    // The corner frequency of the RC low-pass between the generator and the oscilloscope's
+    // second input.
+    static constexpr double LowPassCornerHertz = 1000.0;
+
     // The seed of the board that the viewer and the standalone program run.
     static constexpr quint64 DefaultSeed = 0x6B656C7672610001ULL;
 
@@ -91,6 +97,9 @@ private:
     void updatePwmOutput(double now);
     void driveGeneratorOutput();
     void drivePwmOutput();
+    // The oscilloscope's second input follows the configuration: the PWM output, or the RC
+    // low-pass when the PWM output is not offered.
+    void wireSecondInput(double now);
     bool pwmHasEdges() const;
     void startSchedule(Schedule& schedule, quint32 value, double period, double now);
     double voltmeterPeriod() const;
@@ -100,6 +109,7 @@ private:
     BoardLink link;
     BoardSignal generatorOutput;
     BoardSignal pwmOutput;
+    BoardSignal lowPassOutput;
     BoardSignal mainsHum;
     BoardSignal slowRamp;
     SimulatedScope scope;

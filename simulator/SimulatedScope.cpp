@@ -34,8 +34,8 @@ constexpr double AutoTriggerTimeout = 0.1;
 // for the step across the level that the converter really saw.
 constexpr qint64 NoiseWindow = 8;
 // Aliased signals may cross the level between samples without the samples showing it, and a
-// random signal has no crossing table to point at places to look: either way samples are
-// searched, this many per call at most, before the search resumes at the next call.
+// random signal or a settling one has no crossing table to point at places to look: either way
+// samples are searched, this many per call at most, before the search resumes at the next call.
 constexpr qint64 ScanLimit = 65536;
 
 constexpr int CaptureHeaderBytes = 2;
@@ -123,6 +123,11 @@ void SimulatedScope::inputChanging(int input, double time) {
         return;
     pastSignal.signal = *inputs[size_t(input)];
     pastSignal.until = time;
+}
+
+void SimulatedScope::connectInput(int input, const BoardSignal* signal, double time) {
+    inputChanging(input, time);
+    inputs[size_t(input)] = signal;
 }
 
 double SimulatedScope::sampleRate() const {
@@ -249,7 +254,7 @@ SimulatedScope::Search SimulatedScope::findTrigger(qint64 from, const Bounds& bo
 SimulatedScope::Search SimulatedScope::searchSignal(const BoardSignal& signal, CrossingTable& table,
                                                     int input, qint64 from, qint64 end,
                                                     const Bounds& bounds) {
-    if (signal.isRandom())
+    if (signal.isRandom() || signal.isFiltered())
         return scanSamples(input, from, end);
     table.update(signal, thresholdVolts(), int(edges));
     double after = sampleTime(from - 1);

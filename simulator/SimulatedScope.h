@@ -37,6 +37,8 @@ public:
     // then go on showing the signal as it was, so that a capture shows the step, and the step
     // can be a trigger event.
     void inputChanging(int input, double time);
+    // Wires an input to another signal from the given time on, as a jumper moved on a bench.
+    void connectInput(int input, const BoardSignal* signal, double time);
 
     // When the next capture is complete, looking for the trigger event in the samples taken up
     // to now; infinity while none is due.

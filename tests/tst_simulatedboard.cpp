@@ -1,3 +1,4 @@
+#include "CommandEncoding.h"
 #include "DataConverter.h"
 #include "DataSet.h"
 #include "Protocol.h"
@@ -5,6 +6,8 @@
 #include "SimulatedBoardDevice.h"
 #include "StdoutCapture.h"
 #include "SteppedBoardClock.h"
+#include "SweepPlan.h"
+#include "ToneMeasurement.h"
 
 #include <QtTest>
 
@@ -216,6 +219,32 @@ double measuredFrequency(const QVector<double>& values, double sampleRate) {
     return sampleRate * (crossings.size() - 1) / (crossings.last() - crossings.first());
 }
 
+// The oscilloscope's two first channels of a capture, in volts.
+struct TwoChannels {
+    QVector<double> first;
+    QVector<double> second;
+};
+
+TwoChannels twoChannelsOf(const QByteArray& payload, DataConverter& converter) {
+    const auto* frames = reinterpret_cast<const unsigned char*>(payload.constData()) + 2;
+    const int length = payload.size() - 2;
+    TwoChannels channels;
+    converter.fromDevice16BitStream(&channels.first, frames, length, 4);
+    converter.fromDevice16BitStream(&channels.second, frames + 2, length, 4);
+    return channels;
+}
+
+// Steps the board in slices until a capture has arrived, for at most the given board time.
+bool runUntilCapture(BoardBench& bench, qint64 milliseconds) {
+    const qint64 slice = 10;
+    for (qint64 elapsed = 0; elapsed < milliseconds; elapsed += slice) {
+        if (!bench.transfersFor(1).isEmpty())
+            return true;
+        bench.run(slice);
+    }
+    return !bench.transfersFor(1).isEmpty();
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(LinkSpeed)
@@ -249,6 +278,12 @@ private slots:
     void generatorDrivesChannelOne();
     void voltmeterSumsItsInputs();
     void voltmeterSecondInputFollowsADiodeCurve();
+    void secondInputFollowsTheConfiguration_data();
+    void secondInputFollowsTheConfiguration();
+    void lowPassShapesTheSine_data();
+    void lowPassShapesTheSine();
+    void lowPassSettlesAfterAStep();
+    void lowPassSmoothsNoise();
     void pwmInputAndCounterMeasureThePwmOutput_data();
     void pwmInputAndCounterMeasureThePwmOutput();
     void captureWaitsForItsSamples();
@@ -959,6 +994,157 @@ void TestSimulatedBoard::realTimeDeviceSignalsReadyRead() {
     QCOMPARE(protocol.getDeviceDescription()->targetName, QString("simulated_board"));
     device.close();
     QCOMPARE(device.bytesAvailable(), qint64(0));
+}
+
+// The oscilloscope's second input shows the PWM output where the configuration offers it, and
+// the generator through the RC low-pass where it does not.
+void TestSimulatedBoard::secondInputFollowsTheConfiguration_data() {
+    QTest::addColumn<int>("presses");
+    QTest::addColumn<double>("secondVolts");
+
+    QTest::newRow("default: the PWM output held high") << 0 << FullScale;
+    QTest::newRow("analog_only: the settled low-pass") << 1 << 1.0;
+    QTest::newRow("default again") << 3 << FullScale;
+}
+
+void TestSimulatedBoard::secondInputFollowsTheConfiguration() {
+    QFETCH(int, presses);
+    QFETCH(double, secondVolts);
+
+    BoardBench bench;
+    bench.connectBoard();
+    for (int i = 0; i < presses; ++i) {
+        bench.protocol.nextDeviceConfiguration();
+        bench.run(50);
+    }
+    bench.fixGenerator(1.0);
+    bench.startPwm(1000, 1000);
+    bench.run(50);
+    bench.configureScope(10000, 1000, 0x3, 0, 500, 1.5, 1, true);
+    bench.command('S', 1, 2);
+    QVERIFY(runUntilCapture(bench, 2000));
+    const TwoChannels channels =
+        twoChannelsOf(bench.transfersFor(1).last().payload, bench.converter);
+    QCOMPARE(channels.second.size(), 1000);
+    QVERIFY(std::fabs(mean(channels.first) - 1.0) < 0.01);
+    QVERIFY2(std::fabs(mean(channels.second) - secondVolts) < 0.01,
+             qPrintable(QString::number(mean(channels.second))));
+}
+
+void TestSimulatedBoard::lowPassShapesTheSine_data() {
+    QTest::addColumn<double>("frequency");
+
+    for (double frequency : {10.0, 100.0, 700.0, 1000.0, 1500.0, 10000.0, 33000.0, 100000.0})
+        QTest::newRow(qPrintable(QString("%1 Hz").arg(frequency))) << frequency;
+}
+
+// The sine on the second input is the first one's through a first-order low-pass with a 1 kHz
+// corner, |H| = 1/√(1 + (f/fc)²) and −atan(f/fc), as the board's captures show it at the rates
+// and buffers a sweep would take, converter noise and all.
+void TestSimulatedBoard::lowPassShapesTheSine() {
+    QFETCH(double, frequency);
+
+    BoardBench bench;
+    bench.connectBoard();
+    bench.protocol.nextDeviceConfiguration();
+    bench.run(50);
+    bool inRange = false;
+    const quint32 increment = Encoding::Generator::phaseIncrement(float(frequency), &inRange);
+    QVERIFY(inRange);
+    bench.command('R', 5, increment);
+    bench.command('A', 5, Encoding::Generator::settingCode(90.0f));
+    bench.command('O', 5, Encoding::Generator::settingCode(5.0f));
+    bench.command('S', 5, 1);
+    const SweepPoint point = SweepPlan::pointFor(frequency, SweepSettings(), CaptureLimits());
+    bench.replies.clear();
+    bench.configureScope(DataConverter::convertSampleRate(float(point.requestedSampleRate)),
+                         quint32(point.bufferSize), 0x3, 0, 100, 1.65, 1, true);
+    bench.run(20);
+    bench.command('S', 1, 2);
+    QVERIFY(runUntilCapture(bench, 5000));
+
+    // The rate the board reports is the one the plan expected of it.
+    const QVector<ReplyRecord> rateReplies = bench.repliesFor(1);
+    QCOMPARE(rateReplies.size(), 2);
+    QCOMPARE(rateReplies[1].code, 'D');
+    const double sampleRate = double(BaseClock) / rateReplies[1].value;
+    QCOMPARE(sampleRate, point.sampleRate);
+    const TwoChannels channels =
+        twoChannelsOf(bench.transfersFor(1).last().payload, bench.converter);
+    QCOMPARE(channels.first.size(), point.bufferSize);
+    const double generated = increment * 1e6 / 4294967296.0;
+    const ResponsePoint measured =
+        measureResponse(channels.first.constData(), channels.second.constData(),
+                        channels.first.size(), sampleRate, generated);
+    const double ratio = generated / SimulatedBoard::LowPassCornerHertz;
+    const double gainDb = -10.0 * std::log10(1.0 + ratio * ratio);
+    const double phase = -std::atan(ratio) * 180.0 / M_PI;
+    QVERIFY(measured.isValid());
+    QVERIFY2(std::fabs(measured.gainDb - gainDb) < 0.05,
+             qPrintable(QString("%1 dB, expected %2 dB").arg(measured.gainDb).arg(gainDb)));
+    QVERIFY2(std::fabs(measured.phaseDegrees - phase) < 0.5,
+             qPrintable(QString("%1°, expected %2°").arg(measured.phaseDegrees).arg(phase)));
+}
+
+// A step of the generator's output reaches the second input as 1 − e^(−t/τ), τ = 1/(2π·fc):
+// the settling a sweep has to wait for.
+void TestSimulatedBoard::lowPassSettlesAfterAStep() {
+    BoardBench bench;
+    bench.connectBoard();
+    bench.protocol.nextDeviceConfiguration();
+    bench.run(50);
+    bench.fixGenerator(0.0);
+    bench.run(50);
+    // 1 MSa/s, triggered by the step on the first channel at 10 % of the capture.
+    bench.configureScope(0x43E8, 2000, 0x3, 0, 100, 1.0, 1, false);
+    bench.command('S', 1, 2);
+    bench.run(20);
+    bench.fixGenerator(2.0);
+    QVERIFY(runUntilCapture(bench, 1000));
+    const TwoChannels channels =
+        twoChannelsOf(bench.transfersFor(1).last().payload, bench.converter);
+    const int step = crossingNear(channels.first, 1.0, true, 200);
+    QCOMPARE(step, 200);
+    const double samplesPerTimeConstant = 1e6 / (2.0 * M_PI * SimulatedBoard::LowPassCornerHertz);
+    QVERIFY(std::fabs(channels.second[step - 2]) < 0.01);
+    for (double constants : {0.5, 1.0, 2.0, 4.0, 8.0}) {
+        const int sample = step + int(std::lround(constants * samplesPerTimeConstant));
+        const double expected = 2.0 * (1.0 - std::exp(-constants));
+        // The step falls somewhere within the sample before the trigger sample.
+        QVERIFY2(std::fabs(channels.second[sample] - expected) < 0.02,
+                 qPrintable(QString("%1 V after %2 τ, expected %3 V")
+                                .arg(channels.second[sample])
+                                .arg(constants)
+                                .arg(expected)));
+    }
+}
+
+// The generator's noise changes value a million times a second; the low-pass, whose corner lies
+// far below that, passes its mean and little of its spread.
+void TestSimulatedBoard::lowPassSmoothsNoise() {
+    BoardBench bench;
+    bench.connectBoard();
+    bench.protocol.nextDeviceConfiguration();
+    bench.run(50);
+    bench.command('P', 5, 3);
+    bench.command('S', 5, 1);
+    bench.configureScope(0x43E8, 4000, 0x3, 1, 500, 1.65, 1, true);
+    bench.command('S', 1, 2);
+    QVERIFY(runUntilCapture(bench, 1000));
+    const TwoChannels channels =
+        twoChannelsOf(bench.transfersFor(1).last().payload, bench.converter);
+    const auto deviation = [](const QVector<double>& values) {
+        const double average = mean(values);
+        double sum = 0.0;
+        for (double value : values)
+            sum += (value - average) * (value - average);
+        return std::sqrt(sum / values.size());
+    };
+    QVERIFY(std::fabs(mean(channels.second) - mean(channels.first)) < 0.05);
+    QVERIFY2(deviation(channels.second) < 0.15 * deviation(channels.first),
+             qPrintable(QString("%1 V against %2 V")
+                            .arg(deviation(channels.second))
+                            .arg(deviation(channels.first))));
 }
 
 QTEST_GUILESS_MAIN(TestSimulatedBoard)
