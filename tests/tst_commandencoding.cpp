@@ -3,6 +3,8 @@
 
 #include <QtTest>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
@@ -15,6 +17,8 @@ private slots:
     void roundHalfUp();
     void phaseIncrement_data();
     void phaseIncrement();
+    void outputFrequency_data();
+    void outputFrequency();
     void settingCode_data();
     void settingCode();
     void fixedVoltageCode_data();
@@ -77,6 +81,28 @@ void TestCommandEncoding::phaseIncrement() {
     bool reportedInRange = !inRange;
     QCOMPARE(Encoding::Generator::phaseIncrement(hertz, &reportedInRange), increment);
     QCOMPARE(reportedInRange, inRange);
+}
+
+void TestCommandEncoding::outputFrequency_data() {
+    QTest::addColumn<float>("hertz");
+    QTest::addColumn<double>("output");
+    QTest::newRow("100 Hz") << 100.0f << 100.00006295740604;
+    QTest::newRow("1 Hz") << 1.0f << 1.00000761449337;
+    QTest::newRow("500 kHz is a power of two") << 500000.0f << 500000.0;
+    QTest::newRow("0 Hz") << 0.0f << 0.0;
+    QTest::newRow("out of range: the top frequency") << 2e6f << 999999.9997671694;
+}
+
+// Within half a step of the accumulator (0.000116 Hz) of what was asked, where that is in range.
+void TestCommandEncoding::outputFrequency() {
+    QFETCH(float, hertz);
+    QFETCH(double, output);
+    bool inRange = false;
+    const double made =
+        Encoding::Generator::outputFrequency(Encoding::Generator::phaseIncrement(hertz, &inRange));
+    QVERIFY(std::fabs(made - output) <= 1e-9 * std::max(1.0, output));
+    if (inRange)
+        QVERIFY(std::fabs(made - double(hertz)) <= 0.5e6 / 4294967296.0);
 }
 
 void TestCommandEncoding::settingCode_data() {

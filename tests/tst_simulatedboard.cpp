@@ -1072,7 +1072,7 @@ void TestSimulatedBoard::lowPassShapesTheSine() {
     const TwoChannels channels =
         twoChannelsOf(bench.transfersFor(1).last().payload, bench.converter);
     QCOMPARE(channels.first.size(), point.bufferSize);
-    const double generated = increment * 1e6 / 4294967296.0;
+    const double generated = Encoding::Generator::outputFrequency(increment);
     const ResponsePoint measured =
         measureResponse(channels.first.constData(), channels.second.constData(),
                         channels.first.size(), sampleRate, generated);

@@ -35,6 +35,10 @@ std::uint32_t phaseIncrement(float hertz, bool* inRange) {
     return steps > 0.0 ? std::uint32_t(steps) : 0u;
 }
 
+double outputFrequency(std::uint32_t increment) {
+    return increment * AccumulatorHertz / double(AccumulatorSteps);
+}
+
 std::uint32_t settingCode(float percent) {
     const float code = percent * PercentToFraction * SettingFullScale;
     if (!(code > 0.0f))

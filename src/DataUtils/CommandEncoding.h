@@ -22,6 +22,9 @@ namespace Generator {
 // one, the generator's top frequency, rather than wrapping round to a low one; inRange then
 // tells the caller.
 std::uint32_t phaseIncrement(float hertz, bool* inRange);
+// The frequency that the generator really makes of an increment, which measurements at the
+// generator's frequency need rather than the one asked for.
+double outputFrequency(std::uint32_t increment);
 // A percentage (amplitude, offset) in 65535ths of full scale, fraction cut off. Typed values a
 // little outside 0 … 100 % are held at the ends instead of wrapping round in 16 bits.
 std::uint32_t settingCode(float percent);
