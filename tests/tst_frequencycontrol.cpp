@@ -82,6 +82,8 @@ private slots:
     void realValue_data();
     void realValue();
     void realValueWithoutItsLine();
+    void setValueActsAsAnEntry_data();
+    void setValueActsAsAnEntry();
 };
 
 void FrequencyControlTest::rangeIndex_data() {
@@ -430,6 +432,51 @@ void FrequencyControlTest::realValueWithoutItsLine() {
     QVERIFY(!control.findChildren<QLabel*>().isEmpty());
     for (QLabel* label : control.findChildren<QLabel*>())
         QVERIFY(!label->text().startsWith("Real value"));
+}
+
+void FrequencyControlTest::setValueActsAsAnEntry_data() {
+    QTest::addColumn<float>("hz");
+    QTest::addColumn<float>("held");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("unit");
+    QTest::newRow("2.5 kHz") << 2500.0f << 2500.0f << "2.500"
+                             << "kHz";
+    QTest::newRow("38 kHz") << 38000.0f << 38000.0f << "38.000"
+                            << "kHz";
+    QTest::newRow("the highest rate") << 5e6f << 5e6f << "5.000"
+                                      << "MHz";
+    QTest::newRow("beyond the highest") << 6e6f << 5e6f << "5.000"
+                                        << "MHz";
+    QTest::newRow("below the lowest") << 0.2f << 1.0f << "1.000"
+                                      << "Hz";
+    QTest::newRow("the same frequency") << 1000.0f << 1000.0f << "1000.000"
+                                        << "Hz";
+}
+
+// A window setting its own control: the user sees the frequency in the field, and the throttled
+// signal carries it to the device once.
+void FrequencyControlTest::setValueActsAsAnEntry() {
+    QFETCH(float, hz);
+    QFETCH(float, held);
+    QFETCH(QString, text);
+    QFETCH(QString, unit);
+    FrequencyControl control("Sample rate:", 1000.0f, true);
+    Parts parts(control);
+    QSignalSpy changes(&control, &FrequencyControl::valueChanged);
+    QSignalSpy delayed(&control, &FrequencyControl::valueChangedDelayed);
+    control.setValue(hz);
+    QCOMPARE(control.getValue(), held);
+    QCOMPARE(parts.field->text(), text);
+    QCOMPARE(parts.unit->text(), unit);
+    if (held == 1000.0f) {
+        QVERIFY(changes.isEmpty());
+        QVERIFY(!delayed.wait(QuietWaitMs));
+        return;
+    }
+    QCOMPARE(floats(changes), QList<float>{held});
+    QVERIFY(parts.fine->isChecked());
+    QVERIFY(delayed.wait(SignalTimeoutMs));
+    QCOMPARE(floats(delayed), QList<float>{held});
 }
 
 QTEST_MAIN(FrequencyControlTest)

@@ -18,6 +18,7 @@
 #include "RecordWidget.h"
 #include "RunControls.h"
 #include "RunningIcon.h"
+#include "ScopeAutoset.h"
 #include "SliderControl.h"
 #include "SpectralAnalysisWidget.h"
 #include "StatisticsText.h"
@@ -27,6 +28,7 @@
 #include <QDebug>
 #include <QDockWidget>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -181,8 +183,10 @@ QDockWidget* ScopeWidget::buildControlDock() {
 
     runControls = new RunControls(protocol, functionId, Command::Scope::Run, RunControls::Input,
                                   RunIndicatorTimeout, this);
-    grid->addWidget(runControls->startButton(), 4, 0);
-    grid->addWidget(runControls->stopButton(), 4, 1);
+    auto* runRow = new QHBoxLayout;
+    runRow->addWidget(runControls->startButton());
+    runRow->addWidget(runControls->stopButton());
+    grid->addLayout(runRow, 4, 0, 1, ControlColumns);
 
     positionSlider = new SliderControl(tr("Trigger position: %1 %"), InitialPosition, 0.0f,
                                        HighestPosition, PositionStep);
@@ -205,6 +209,15 @@ QDockWidget* ScopeWidget::buildControlDock() {
     grid->addWidget(runControls->light(), 9, 0);
     grid->addWidget(samplesLabel, 9, 1, Qt::AlignLeft);
     grid->addWidget(runControls->offerNotice(), 10, 0, 1, ControlColumns);
+
+    autoset = new ScopeAutoset(protocol, functionId, dataSet.get(), converter,
+                               {triggerSlider, sampleRateControl, bufferSlider, risingEdgeBox,
+                                fallingEdgeBox, autoTriggerBox, singleBox, channelControl,
+                                runControls->startButton(), runControls->stopButton()},
+                               this);
+    connect(this, &ScopeWidget::captureShown, autoset, &ScopeAutoset::captureShown);
+    runRow->addWidget(autoset->button());
+    grid->addWidget(autoset->statusLine(), 11, 0, 1, ControlColumns);
 
     return fixedDock(tr("Control"), content, this);
 }
@@ -490,6 +503,7 @@ void ScopeWidget::displayData() {
 
     measureChannels();
     runScript();
+    emit captureShown();
 }
 
 void ScopeWidget::advanceRunIndicator() {

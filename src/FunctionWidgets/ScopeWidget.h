@@ -35,6 +35,7 @@ struct ScriptRows;
 class QWidget;
 class RecordWidget;
 class RunControls;
+class ScopeAutoset;
 class SliderControl;
 class SpectralAnalysisWidget;
 
@@ -65,6 +66,8 @@ signals:
     // The "Measurement" tab's readings of every capture.
     void channelMeasured(const ChannelReadings& readings);
     void measuredChannelChanged(int channel);
+    // A capture was decoded and shown.
+    void captureShown();
 
 private slots:
     void startOsc();
@@ -166,6 +169,7 @@ private:
     QString loggedScriptError;
     QAction* scriptAction = nullptr;
     RunControls* runControls = nullptr;
+    ScopeAutoset* autoset = nullptr;
 
     ReadoutLabel* samplesLabel = nullptr;
     ReadoutLabel* averageLabel = nullptr;

@@ -19,6 +19,7 @@ public:
     static constexpr int Start = Qt::Key_F5;
     static constexpr int Stop = int(Qt::SHIFT) | int(Qt::Key_F5);
     static constexpr int Single = Qt::Key_F6;
+    static constexpr int Autoset = Qt::Key_F7;
     static constexpr int ResetZoom = int(Qt::CTRL) | int(Qt::Key_0);
     static constexpr int Connect = Qt::Key_F2;
     static constexpr int Disconnect = int(Qt::SHIFT) | int(Qt::Key_F2);

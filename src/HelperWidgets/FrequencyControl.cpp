@@ -175,6 +175,16 @@ void FrequencyControl::inputValue() {
     correction->clear();
 }
 
+void FrequencyControl::setValue(float hz) {
+    if (busy || std::isnan(hz))
+        return;
+    const float held = std::clamp(hz, LowestEntry, HighestEntry);
+    if (std::fabs(held - value) >= SameFrequency)
+        takeEntry(held);
+    showFrequency();
+    correction->clear();
+}
+
 void FrequencyControl::takeEntry(float hz) {
     busy = true;
     fineMode = true;

@@ -22,6 +22,10 @@ public:
 
     float getValue() const { return realValue; }
     void setRealValue(float hz);
+    // Moves the control to a frequency as an accepted entry in its field does (fine mode, both
+    // signals), for a window that sets its own controls where the user sees them. A frequency
+    // outside the field's range is held to the nearest end.
+    void setValue(float hz);
 
     static int floatToRangeIndex(float hz);
     static float rangeIndexToFloat(int index);
