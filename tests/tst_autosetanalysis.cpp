@@ -85,6 +85,16 @@ Capture periodic(Wave wave, double frequency, double rate, int count) {
     return capture;
 }
 
+// The periodic waves and the shape each must read as.
+struct PeriodicWave {
+    const char* name;
+    Wave wave;
+    AutosetFinding::Shape shape;
+};
+const PeriodicWave PeriodicWaves[] = {{"sine", Wave::Sine, AutosetFinding::SineLike},
+                                      {"square", Wave::Square, AutosetFinding::SquareLike},
+                                      {"triangle", Wave::Triangle, AutosetFinding::TriangleLike}};
+
 // The captures a board takes of a signal at the rates the procedure asks for, each at another
 // phase, until the procedure is done.
 struct ProcedureRun {
@@ -134,13 +144,6 @@ private slots:
 void TestAutosetAnalysis::periodicSignalsHaveTheirFrequencyExtremesAndShape_data() {
     QTest::addColumn<Capture>("capture");
     QTest::addColumn<AutosetFinding::Shape>("shape");
-    const struct {
-        const char* name;
-        Wave wave;
-        AutosetFinding::Shape shape;
-    } waves[] = {{"sine", Wave::Sine, AutosetFinding::SineLike},
-                 {"square", Wave::Square, AutosetFinding::SquareLike},
-                 {"triangle", Wave::Triangle, AutosetFinding::TriangleLike}};
     // From barely two periods to hundreds, and from a few samples a period to thousands.
     const struct {
         double frequency;
@@ -150,7 +153,7 @@ void TestAutosetAnalysis::periodicSignalsHaveTheirFrequencyExtremesAndShape_data
                    {1000.0, 256000.0, 1024}, {2.5e4, 5.14e6, 4096},  {1e5, 5.14e6, 206},
                    {1e6, 5.14e6, 4096},      {3.0, 1000.0, 1024},    {777.0, 10000.0, 1000},
                    {1000.0, 5500.0, 4096},   {3.7e3, 37600.0, 4096}, {12.0, 10000.0, 16384}};
-    for (const auto& wave : waves) {
+    for (const PeriodicWave& wave : PeriodicWaves) {
         for (const auto& timing : timings) {
             QTest::addRow("%s %g Hz at %g Sa/s, %d samples", wave.name, timing.frequency,
                           timing.rate, timing.count)
@@ -327,18 +330,11 @@ void TestAutosetAnalysis::theProcedureFitsEverySignalInFewCaptures_data() {
     QTest::addColumn<int>("bufferSize");
     QTest::addColumn<int>("memoryLimit");
     QTest::addColumn<AutosetFinding::Shape>("shape");
-    const struct {
-        const char* name;
-        Wave wave;
-        AutosetFinding::Shape shape;
-    } waves[] = {{"sine", Wave::Sine, AutosetFinding::SineLike},
-                 {"square", Wave::Square, AutosetFinding::SquareLike},
-                 {"triangle", Wave::Triangle, AutosetFinding::TriangleLike}};
     // Around the steps' limits too: the slowest signal the fast capture shows, those near the
     // medium rate and its multiples, which would alias there.
     const double frequencies[] = {2.0,    5.0,  10.0, 30.0, 100.0, 333.0, 1000.0, 2500.0, 3700.0,
                                   5000.0, 10e3, 19e3, 38e3, 76e3,  100e3, 300e3,  990e3};
-    for (const auto& wave : waves) {
+    for (const PeriodicWave& wave : PeriodicWaves) {
         for (double frequency : frequencies) {
             QTest::addRow("%s %g Hz", wave.name, frequency)
                 << periodic(wave.wave, frequency, 1.0, 1) << 1024 << 16384 << wave.shape;

@@ -69,6 +69,8 @@ private slots:
     void autoFitsTheCaptureToTheSignal_data();
     void autoFitsTheCaptureToTheSignal();
     void stopEndsAuto();
+    void disconnectingEndsAuto();
+    void theFirstStartPointsToAuto();
 
 private:
     void connectAndOpenScope();
@@ -273,6 +275,41 @@ void TestAutosetEndToEnd::stopEndsAuto() {
     QCOMPARE(finished.at(0).at(0).toString(), QStringLiteral("Auto: stopped"));
     QVERIFY(!autoset->isRunning());
     QCOMPARE(scope->findChild<QLabel*>("autosetStatus")->text(), QStringLiteral("Auto: stopped"));
+}
+
+void TestAutosetEndToEnd::disconnectingEndsAuto() {
+    STEP(connectAndOpenScope());
+    auto* autoset = scope->findChild<ScopeAutoset*>();
+    QSignalSpy finished(autoset, &ScopeAutoset::finished);
+    STEP(press(button(scope, "Auto")));
+    QVERIFY(autoset->isRunning());
+    STEP(press(button(window.get(), "Disconnect")));
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(finished.at(0).at(0).toString(),
+             QStringLiteral("Auto: stopped, the board went away or started afresh"));
+    QVERIFY(!autoset->isRunning());
+}
+
+// The first Start keeps the window's initial settings and points to Auto, once; the button's
+// tooltip says what it does and names its key.
+void TestAutosetEndToEnd::theFirstStartPointsToAuto() {
+    STEP(connectAndOpenScope());
+    auto* status = scope->findChild<QLabel*>("autosetStatus");
+    QVERIFY(status != nullptr);
+    QVERIFY(status->text().isEmpty());
+    QCOMPARE(button(scope, "Auto")->toolTip(),
+             QStringLiteral("Auto: find the signal on the trigger channel and set the sample rate, "
+                            "buffer and trigger to show a few periods (F7)"));
+    const float rate = scope->findChild<FrequencyControl*>("sampleRateControl")->getValue();
+    STEP(press(button(scope, "Start")));
+    const QString hint =
+        QStringLiteral("Press Auto (F7) to fit the sample rate and trigger to the signal");
+    QCOMPARE(status->text(), hint);
+    QCOMPARE(scope->findChild<FrequencyControl*>("sampleRateControl")->getValue(), rate);
+    STEP(press(button(scope, "Stop")));
+    status->clear();
+    STEP(press(button(scope, "Start")));
+    QVERIFY(status->text().isEmpty());
 }
 
 QTEST_MAIN(TestAutosetEndToEnd)
