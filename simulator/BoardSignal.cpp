@@ -94,9 +94,11 @@ int noisyCode(double volts, quint64 key, qint64 index) {
     return qBound(0, code, BoardHardware::MaxCode);
 }
 
-// A low-pass of a signal that has no closed form (noise, another low-pass) is stepped through the
-// generator's updates from this many time constants before the time asked for: what came earlier
-// has decayed below a tenth of a converter code.
+// A low-pass of a signal that has no closed form (noise, another low-pass) is stepped through
+// the generator's updates in blocks of this many time constants. Each block starts afresh from
+// the input at the start of the block before, so that the output is a function of the time
+// alone, whatever was asked before; what came before that start has decayed below a tenth of a
+// converter code.
 constexpr double LowPassMemoryTimeConstants = 10.0;
 
 double interpolated(const std::vector<double>& table, double phase) {
@@ -128,6 +130,14 @@ struct BoardSignal::LowPass {
     double steadyAt(double seconds) const;
     double steppedAt(double seconds) const;
     void tabulate();
+
+    // The stepped output at the start of each update from the anchor on, as far as asked so
+    // far: the oscilloscope asks for neighbouring samples, one after the other.
+    struct SteppedOutputs {
+        double anchor = std::numeric_limits<double>::quiet_NaN();
+        std::vector<double> atTick;
+    };
+    mutable SteppedOutputs stepped;
 };
 
 void BoardSignal::LowPass::tabulate() {
@@ -167,18 +177,22 @@ double BoardSignal::LowPass::steadyAt(double seconds) const {
 // The source holds each value for one generator update; the low-pass follows each step exactly.
 double BoardSignal::LowPass::steppedAt(double seconds) const {
     const double tickSeconds = 1.0 / BoardHardware::GeneratorUpdateHertz;
-    const double decay = std::exp(-tickSeconds / timeConstant);
-    const double lastTick = std::floor(seconds * BoardHardware::GeneratorUpdateHertz);
-    const double ticks = std::ceil(LowPassMemoryTimeConstants * timeConstant / tickSeconds);
-    double tick = lastTick - ticks;
-    double output = source.volts(tick * tickSeconds);
-    for (; tick < lastTick; tick += 1.0) {
-        const double input = source.volts(tick * tickSeconds);
-        output = input + (output - input) * decay;
+    const double tick = std::floor(seconds * BoardHardware::GeneratorUpdateHertz);
+    const double block = std::ceil(LowPassMemoryTimeConstants * timeConstant / tickSeconds);
+    const double anchor = (std::floor(tick / block) - 1.0) * block;
+    if (stepped.anchor != anchor) {
+        stepped.anchor = anchor;
+        stepped.atTick.assign(1, source.volts(anchor * tickSeconds));
     }
-    const double input = source.volts(lastTick * tickSeconds);
-    const double partial = seconds - lastTick * tickSeconds;
-    return input + (output - input) * std::exp(-partial / timeConstant);
+    const double decay = std::exp(-tickSeconds / timeConstant);
+    const auto wanted = size_t(tick - anchor);
+    for (size_t done = stepped.atTick.size() - 1; done < wanted; ++done) {
+        const double input = source.volts((anchor + double(done)) * tickSeconds);
+        stepped.atTick.push_back(input + (stepped.atTick.back() - input) * decay);
+    }
+    const double input = source.volts(tick * tickSeconds);
+    const double partial = seconds - tick * tickSeconds;
+    return input + (stepped.atTick[wanted] - input) * std::exp(-partial / timeConstant);
 }
 
 BoardSignal::BoardSignal(quint64 key) : noiseKey(key) {}
