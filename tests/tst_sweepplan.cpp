@@ -50,6 +50,8 @@ private slots:
     void capturesHoldWholePeriods();
     void plansTheEnds_data();
     void plansTheEnds();
+    void refusesLimitsItCannotPlanWith_data();
+    void refusesLimitsItCannotPlanWith();
     void measuresAlongThePlan();
     void findsCutoffsAndPeak_data();
     void findsCutoffsAndPeak();
@@ -152,6 +154,7 @@ void SweepPlanTest::capturesHoldWholePeriods() {
     settings.minimumPeriods = minimumPeriods;
     settings.minimumSamplesPerPeriod = minimumSamplesPerPeriod;
     settings.settleSeconds = 0.02;
+    QVERIFY(limits.isValid());
     const SweepPlan plan(settings, limits);
     const double highest = SweepPlan::highestFrequency(settings, limits);
     const double fastest = limits.timerClockHertz / limits.fastestDivisor;
@@ -209,6 +212,38 @@ void SweepPlanTest::plansTheEnds() {
     QCOMPARE(point.sampleRate, rate);
     QCOMPARE(point.bufferSize, buffer);
     QCOMPARE(point.periods, periods);
+}
+
+void SweepPlanTest::refusesLimitsItCannotPlanWith_data() {
+    QTest::addColumn<CaptureLimits>("limits");
+
+    CaptureLimits limits;
+    limits.timerClockHertz = 0.0;
+    QTest::newRow("no clock") << limits;
+    limits.timerClockHertz = None;
+    QTest::newRow("clock not a number") << limits;
+    limits.timerClockHertz = -72e6;
+    QTest::newRow("negative clock") << limits;
+    limits = CaptureLimits();
+    limits.fastestDivisor = 0;
+    QTest::newRow("divisor 0") << limits;
+    limits.fastestDivisor = 100;
+    limits.slowestDivisor = 50;
+    QTest::newRow("divisors out of order") << limits;
+    limits = CaptureLimits();
+    limits.channels = 0;
+    QTest::newRow("no channels") << limits;
+    limits.channels = 4096;
+    QTest::newRow("no room for a capture") << limits;
+    limits = CaptureLimits();
+    limits.highestRequestHertz = 0.0;
+    QTest::newRow("no rate to ask for") << limits;
+}
+
+void SweepPlanTest::refusesLimitsItCannotPlanWith() {
+    QFETCH(CaptureLimits, limits);
+    QVERIFY(!limits.isValid());
+    QVERIFY(SweepPlan(SweepSettings(), limits).points().isEmpty());
 }
 
 // The plan's captures, filled with a low-pass's stimulus and response as the board's

@@ -27,6 +27,13 @@ double wireRequestAtMost(double hertz) {
 
 } // namespace
 
+bool CaptureLimits::isValid() const {
+    return timerClockHertz > 0.0 && std::isfinite(timerClockHertz) && fastestDivisor > 0 &&
+           fastestDivisor <= slowestDivisor && highestRequestHertz >= LowestRequest &&
+           smallestBuffer > 0 && smallestBuffer <= largestBuffer && channels > 0 &&
+           memorySamples / channels >= smallestBuffer;
+}
+
 int CaptureLimits::samplesPerChannel() const {
     const int shared = memorySamples / std::max(1, channels);
     return std::max(smallestBuffer, std::min(largestBuffer, shared));
@@ -40,6 +47,8 @@ double CaptureLimits::boardSampleRate(double requestedHertz) const {
 }
 
 SweepPlan::SweepPlan(const SweepSettings& settings, const CaptureLimits& limits) {
+    if (!limits.isValid())
+        return;
     const QVector<double> frequencies =
         logSpacedFrequencies(settings.startHertz, settings.stopHertz, pointCount(settings));
     planned.reserve(frequencies.size());

@@ -20,6 +20,9 @@ struct CaptureLimits {
     // The reference and the response.
     int channels = 2;
 
+    // A clock that is not a positive number (a board may report anything), divisors out of
+    // order or a memory without room for a capture plan nothing.
+    bool isValid() const;
     int samplesPerChannel() const;
     // The rate the board's timer really makes of a requested one: the request travels as
     // whole hertz (below 10 kHz) or whole kilohertz, and the timer divides its clock by the
@@ -61,7 +64,7 @@ struct SweepPoint {
 
 // The points of a sweep, log-spaced from start to stop (downwards if stop lies below start),
 // each with a capture that holds whole periods at enough samples per period. Frequencies that
-// are not positive finite numbers give an empty plan.
+// are not positive finite numbers, or limits that are not valid, give an empty plan.
 class SweepPlan {
 public:
     // The plan never grows beyond this many points, whatever was typed.
