@@ -456,18 +456,17 @@ int counter(const Arguments& arguments, BoardSession& session, Output& output, Q
 
 struct VoltmeterColumn {
     int quantity;
-    const char* logName;
     const char* jsonName;
     const char* caption;
 };
 
 constexpr VoltmeterColumn VoltmeterColumns[] = {
-    {VoltmeterReading::Voltage1, "V1_V", "v1", "V1"},
-    {VoltmeterReading::Voltage2, "V2_V", "v2", "V2"},
-    {VoltmeterReading::Voltage3, "V3_V", "v3", "V3"},
-    {VoltmeterReading::Reference, "Vdda_V", "vdda", "Vdda"},
-    {VoltmeterReading::Voltage2MinusVoltage1, "V2-V1_V", "v2_minus_v1", "V2 - V1"},
-    {VoltmeterReading::Voltage3MinusVoltage2, "V3-V2_V", "v3_minus_v2", "V3 - V2"}};
+    {VoltmeterReading::Voltage1, "v1", "V1"},
+    {VoltmeterReading::Voltage2, "v2", "V2"},
+    {VoltmeterReading::Voltage3, "v3", "V3"},
+    {VoltmeterReading::Reference, "vdda", "Vdda"},
+    {VoltmeterReading::Voltage2MinusVoltage1, "v2_minus_v1", "V2 - V1"},
+    {VoltmeterReading::Voltage3MinusVoltage2, "v3_minus_v2", "V3 - V2"}};
 
 int voltmeter(const Arguments& arguments, BoardSession& session, Output& output, QString* error) {
     OptionReader options(arguments);
@@ -489,10 +488,7 @@ int voltmeter(const Arguments& arguments, BoardSession& session, Output& output,
                 QStringLiteral("cannot write %1: %2").arg(file->fileName(), file->errorString());
             return ExitCode::WriteFailed;
         }
-        QStringList columns;
-        for (const VoltmeterColumn& column : VoltmeterColumns)
-            columns.append(QString::fromLatin1(column.logName));
-        log = std::make_unique<ReadingLog>(file.get(), columns);
+        log = std::make_unique<ReadingLog>(file.get(), VoltmeterReading::logColumns());
         log->writeHeader();
     }
     const int connected = connectTo(session, arguments, FunctionId::Voltmeter, "voltmeter");

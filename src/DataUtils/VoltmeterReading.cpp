@@ -31,7 +31,18 @@ qint32 word(const unsigned char* payload, int index) {
     return qint32(unsignedAt(payload + CountBytes + index * WordBytes, WordBytes));
 }
 
+constexpr const char* LogColumns[VoltmeterReading::QuantityCount] = {
+    "V1_V", "V2_V", "V3_V", "Vdda_V", "V2-V1_V", "V3-V2_V"};
+
 } // namespace
+
+QStringList VoltmeterReading::logColumns() {
+    QStringList columns;
+    for (const char* column : LogColumns) {
+        columns.append(QString::fromLatin1(column));
+    }
+    return columns;
+}
 
 bool VoltmeterReading::decode(const unsigned char* payload, int size, DataConverter& converter) {
     if (size < CountBytes + MinimumWords * WordBytes) {

@@ -1,6 +1,8 @@
 #ifndef VOLTMETERREADING_H
 #define VOLTMETERREADING_H
 
+#include <QStringList>
+
 #include <array>
 
 class DataConverter;
@@ -24,6 +26,10 @@ public:
     // False, leaving the reading as it was, when the payload holds no complete reading: too
     // short for the count, one input and the reference, or accumulated over no samples.
     bool decode(const unsigned char* payload, int size, DataConverter& converter);
+
+    // The quantities' columns in a reading log, in the order of the quantities: their names
+    // with the unit, such as "V1_V".
+    static QStringList logColumns();
 
     bool has(int quantity) const { return present[quantity]; }
     float value(int quantity) const { return values[quantity]; }
