@@ -1,9 +1,11 @@
 #include "ControlEntry.h"
 #include "DataConverter.h"
 #include "ExtendedPlot.h"
+#include "FileAnswers.h"
 #include "GeneratorWidget.h"
 #include "GraphPoints.h"
 #include "MemoryDevice.h"
+#include "MessageBoxCatcher.h"
 #include "MultiRecordWidget.h"
 #include "Protocol.h"
 #include "ResponseMeasurement.h"
@@ -15,11 +17,14 @@
 #include "WireFrames.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -61,6 +66,28 @@ void fireStep(ResponseMeasurement* dcAnalysis) {
     QVERIFY(QMetaObject::invokeMethod(stepTimer, "timeout", Qt::DirectConnection));
 }
 
+const QByteArray LogHeader = "time,elapsed_s,V1_V,V2_V,V3_V,Vdda_V,V2-V1_V,V3-V2_V";
+// The log writes volts to the microvolt.
+constexpr double LoggedVoltsTolerance = 1e-6;
+const QByteArray SteadyReading = readingPayload(10, {20480, 10240, 40960, 33000});
+
+QList<QByteArray> fileLines(const QString& fileName) {
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    QList<QByteArray> lines = file.readAll().split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty()) {
+        lines.removeLast();
+    }
+    for (QByteArray& line : lines) {
+        if (line.endsWith('\r')) {
+            line.chop(1);
+        }
+    }
+    return lines;
+}
+
 // A voltmeter window on a protocol whose port is a memory device.
 struct VoltmeterBench {
     VoltmeterBench() {
@@ -84,6 +111,14 @@ struct VoltmeterBench {
         return texts;
     }
     QComboBox* sourceBox() const { return voltmeter->findChild<QComboBox*>(); }
+    QLabel* logStatus() const { return voltmeter->findChild<QLabel*>("logStatus"); }
+    // Presses "Log to file…" and answers the question for a file with fileName.
+    bool startLog(const QString& fileName) {
+        FileAnswers answers;
+        answers.choose(fileName);
+        return WidgetFinder::press(voltmeter.get(), QStringLiteral("Log to file…")) &&
+               answers.unanswered() == 0;
+    }
     MultiRecordWidget* recorder() const { return WidgetFinder::topLevel<MultiRecordWidget>(); }
     ResponseMeasurement* dcAnalysis() const {
         return WidgetFinder::topLevel<ResponseMeasurement>();
@@ -116,6 +151,14 @@ private slots:
     void ignoredTransfers();
     void dcAnalysisMeasuresTheSelectedSource();
     void dcAnalysisDrivesTheGenerator();
+    void logsEveryReading_data();
+    void logsEveryReading();
+    void logStops_data();
+    void logStops();
+    void aCancelledQuestionStartsNoLog();
+    void aFileThatFailsStopsTheLog_data();
+    void aFileThatFailsStopsTheLog();
+    void theLogsFileNameIsPlainText();
 };
 
 void TestVoltmeterWidget::windowLayout() {
@@ -406,6 +449,133 @@ void TestVoltmeterWidget::dcAnalysisDrivesTheGenerator() {
     // The second of 100 steps from 0 to 3.3 V is 3.3 / 99 V, 1/99 of the 65536 codes of full
     // scale; the single-precision step lands just under 662.
     QCOMPARE(frames.at(0), command('V', 661, FunctionId::Generator));
+}
+
+void TestVoltmeterWidget::logsEveryReading_data() {
+    reading_data();
+}
+
+// Each reading is a row in the file as soon as it is shown: the file is read back while the log
+// runs. A value the reading lacks leaves its field empty.
+void TestVoltmeterWidget::logsEveryReading() {
+    QFETCH(QByteArray, payload);
+    QFETCH(QVector<double>, values);
+    QTemporaryDir folder;
+    const QString fileName = folder.filePath("volts.csv");
+    VoltmeterBench bench;
+    QVERIFY(bench.startLog(fileName));
+    QVERIFY(WidgetFinder::button(bench.voltmeter.get(), "Stop logging"));
+    QCOMPARE(fileLines(fileName), QList<QByteArray>{LogHeader});
+
+    constexpr int Readings = 3;
+    for (int row = 1; row <= Readings; ++row) {
+        bench.receive(payload);
+        const QList<QByteArray> lines = fileLines(fileName);
+        QCOMPARE(lines.size(), 1 + row);
+        const QList<QByteArray> fields = lines.last().split(',');
+        QCOMPARE(fields.size(), 2 + Sources);
+        for (int i = 0; i < Sources; ++i) {
+            const QByteArray& field = fields.at(2 + i);
+            if (std::isnan(values.at(i))) {
+                QVERIFY2(field.isEmpty(), field.constData());
+            } else {
+                QVERIFY2(qAbs(field.toDouble() - values.at(i)) <= LoggedVoltsTolerance,
+                         field.constData());
+            }
+        }
+    }
+    QTRY_VERIFY(bench.logStatus()->text().startsWith(
+        QStringLiteral("Logging to volts.csv: %1 rows, 0:00:").arg(Readings)));
+}
+
+void TestVoltmeterWidget::logStops_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Stop logging") << "Stop logging";
+    QTest::newRow("the voltmeter's Stop") << "Stop";
+    QTest::newRow("the board goes") << "board";
+}
+
+// A log holds one run of one board; readings after its end are not written.
+void TestVoltmeterWidget::logStops() {
+    QFETCH(QString, how);
+    QTemporaryDir folder;
+    const QString fileName = folder.filePath("volts.csv");
+    VoltmeterBench bench;
+    QVERIFY(bench.startLog(fileName));
+    bench.receive(SteadyReading);
+    if (how == "board") {
+        bench.protocol.setDevice(nullptr);
+    } else {
+        QVERIFY(WidgetFinder::press(bench.voltmeter.get(), how));
+    }
+    QVERIFY(WidgetFinder::button(bench.voltmeter.get(), "Log to file…"));
+    QVERIFY2(bench.logStatus()->text().startsWith("Logged 1 rows to volts.csv in 0:00:"),
+             qPrintable(bench.logStatus()->text()));
+    bench.protocol.setDevice(&bench.device);
+    bench.receive(SteadyReading);
+    QCOMPARE(fileLines(fileName).size(), 2);
+}
+
+void TestVoltmeterWidget::aCancelledQuestionStartsNoLog() {
+    VoltmeterBench bench;
+    FileAnswers answers;
+    answers.cancel();
+    QVERIFY(WidgetFinder::press(bench.voltmeter.get(), "Log to file…"));
+    QCOMPARE(answers.count(), 1);
+    QVERIFY(WidgetFinder::button(bench.voltmeter.get(), "Log to file…"));
+    QVERIFY(bench.logStatus()->isHidden());
+    bench.receive(SteadyReading);
+}
+
+void TestVoltmeterWidget::aFileThatFailsStopsTheLog_data() {
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("a full disk") << "full";
+    QTest::newRow("its folder removed") << "removed";
+}
+
+// The message names the file and goes to the user once, in a box and in the window; the log
+// button is ready for a new file.
+void TestVoltmeterWidget::aFileThatFailsStopsTheLog() {
+    QFETCH(QString, failure);
+    QTemporaryDir parent;
+    const QString folder = parent.filePath("logs");
+    QVERIFY(QDir().mkpath(folder));
+    QString fileName = folder + "/volts.csv";
+    if (failure == "full") {
+        fileName = QStringLiteral("/dev/full");
+        if (!QFile::exists(fileName)) {
+            QSKIP("no /dev/full here");
+        }
+    }
+    VoltmeterBench bench;
+    MessageBoxCatcher boxes;
+    if (failure == "full") {
+        QVERIFY(bench.startLog(fileName));
+    } else {
+        QVERIFY(bench.startLog(fileName));
+        bench.receive(SteadyReading);
+        QVERIFY(QDir(folder).removeRecursively());
+        bench.receive(SteadyReading);
+    }
+    QTRY_COMPARE(boxes.texts().size(), 1);
+    QVERIFY2(boxes.texts().at(0).contains(fileName), qPrintable(boxes.texts().at(0)));
+    QCOMPARE(bench.logStatus()->text(), boxes.texts().at(0));
+    QVERIFY(bench.logStatus()->isVisible() || !bench.voltmeter->isVisible());
+    QVERIFY(WidgetFinder::button(bench.voltmeter.get(), "Log to file…"));
+    bench.receive(SteadyReading);
+    QCOMPARE(boxes.texts().size(), 1);
+}
+
+// A name that looks like markup or holds argument markers is shown as it is.
+void TestVoltmeterWidget::theLogsFileNameIsPlainText() {
+    QTemporaryDir folder;
+    const QString name = QStringLiteral("<b>volts<i> %2 %3.csv");
+    VoltmeterBench bench;
+    QVERIFY(bench.startLog(folder.filePath(name)));
+    bench.receive(SteadyReading);
+    QCOMPARE(bench.logStatus()->textFormat(), Qt::PlainText);
+    QTRY_VERIFY2(bench.logStatus()->text().startsWith("Logging to " + name + ": 1 rows, "),
+                 qPrintable(bench.logStatus()->text()));
 }
 
 QTEST_MAIN(TestVoltmeterWidget)

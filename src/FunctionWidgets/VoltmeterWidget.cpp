@@ -5,6 +5,7 @@
 #include "MultiRecordWidget.h"
 #include "Protocol.h"
 #include "ProtocolCodes.h"
+#include "ReadingLogPanel.h"
 #include "ResponseMeasurement.h"
 #include "RunControls.h"
 #include "RunningIcon.h"
@@ -14,6 +15,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace {
 
@@ -48,6 +51,9 @@ VoltmeterWidget::VoltmeterWidget(Protocol* sharedProtocol, int id,
     // samples goes out when the user changes it.
     connect(protocol, &Protocol::binaryReceived, this, &VoltmeterWidget::displayData);
     connect(protocol, &Protocol::deviceReconnected, this, &VoltmeterWidget::forgetReadings);
+    // A log holds one run of readings from one board: it ends when the board goes or starts
+    // afresh, as when the voltmeter is stopped.
+    connect(protocol, &Protocol::deviceReconnected, logPanel, &ReadingLogPanel::stopLogging);
 }
 
 VoltmeterWidget::~VoltmeterWidget() = default;
@@ -75,6 +81,9 @@ void VoltmeterWidget::buildWindow() {
                                 showRecordingButton, showDcAnalysisButton}) {
         column->addWidget(button);
     }
+
+    logPanel = new ReadingLogPanel(VoltmeterReading::logColumns());
+    column->addWidget(logPanel);
 
     column->addWidget(new QLabel(tr("DC analysis source:")));
     sourceBox = new QComboBox;
@@ -126,6 +135,7 @@ void VoltmeterWidget::startVoltmeter() {
 
 void VoltmeterWidget::stopVoltmeter() {
     runControls->stop();
+    logPanel->stopLogging();
 }
 
 // The board went or started afresh: it takes no readings until started again, and the values
@@ -159,6 +169,7 @@ void VoltmeterWidget::displayData() {
     showReading();
     runControls->light()->ping();
     recordReading();
+    logReading();
     // A source that this board's reading lacks has nothing to give.
     if (reading.has(recordingSource)) {
         emit yieldVoltage(reading.value(recordingSource), reading.seconds());
@@ -185,4 +196,15 @@ void VoltmeterWidget::recordReading() {
         }
     }
     recorder->recordSubmit();
+}
+
+void VoltmeterWidget::logReading() {
+    if (!logPanel->isLogging()) {
+        return;
+    }
+    loggedValues.resize(VoltmeterReading::QuantityCount);
+    for (int i = 0; i < VoltmeterReading::QuantityCount; ++i) {
+        loggedValues[i] = reading.has(i) ? double(reading.value(i)) : std::nan("");
+    }
+    logPanel->logReading(loggedValues);
 }

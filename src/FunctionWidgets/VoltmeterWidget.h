@@ -5,6 +5,7 @@
 
 #include <QPointer>
 #include <QStringList>
+#include <QVector>
 #include <QWidget>
 
 #include <array>
@@ -17,6 +18,7 @@ class Protocol;
 class QComboBox;
 class QLabel;
 class QPushButton;
+class ReadingLogPanel;
 class ResponseMeasurement;
 class RunControls;
 class SliderControl;
@@ -54,6 +56,7 @@ private:
     void connectControls();
     void showReading();
     void recordReading();
+    void logReading();
     void forgetReadings();
 
     Protocol* protocol;
@@ -75,6 +78,9 @@ private:
     QPushButton* showRecordingButton = nullptr;
     QPushButton* showDcAnalysisButton = nullptr;
     QComboBox* sourceBox = nullptr;
+    ReadingLogPanel* logPanel = nullptr;
+    // The values of the reading being logged, kept so that no row allocates them anew.
+    QVector<double> loggedValues;
 };
 
 #endif // VOLTMETERWIDGET_H
