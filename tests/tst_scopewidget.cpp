@@ -278,6 +278,10 @@ private slots:
     void averagingRestartsWhenChannelsChange();
     void closingWithFocusInAValueField();
     void capturesRepaintOnlyWhatChanged();
+    void logsTheMeasurementsOfEachCapture_data();
+    void logsTheMeasurementsOfEachCapture();
+    void logStops_data();
+    void logStops();
 };
 
 void TestScopeWidget::windowLayout() {
@@ -1266,6 +1270,68 @@ void TestScopeWidget::capturesRepaintOnlyWhatChanged() {
         QCOMPARE(events.paints.value(bench.button(text)), 0);
     }
     QCOMPARE(events.paints.value(bench.slider("averagingSlider")), 0);
+}
+
+void TestScopeWidget::logsTheMeasurementsOfEachCapture_data() {
+    QTest::addColumn<QVector<int>>("codes");
+    QTest::addColumn<QByteArray>("row");
+    QTest::newRow("square") << squareCodes(0, 4096, 8, 32)
+                            << QByteArray("1.650000,0.000000,3.300000,125.000000");
+    QTest::newRow("flat, no frequency")
+        << constantCodes(2048, 16) << QByteArray("1.650000,1.650000,1.650000,");
+}
+
+// Average, min, max and frequency of the measured channel; the
+// second channel stacked above it changes nothing. Each capture is in the file once it is shown.
+void TestScopeWidget::logsTheMeasurementsOfEachCapture() {
+    QFETCH(QVector<int>, codes);
+    QFETCH(QByteArray, row);
+    QTemporaryDir folder;
+    const QString fileName = folder.filePath("scope.csv");
+    ScopeBench bench;
+    clickButton(childWithText<QCheckBox>(bench.scope->findChild<ChannelControl*>(), "Channel 2"));
+    FileAnswers answers;
+    answers.choose(fileName);
+    press(bench.button("Log to file…"));
+    QCOMPARE(answers.count(), 1);
+    QVERIFY(bench.button("Stop logging"));
+
+    constexpr int Captures = 2;
+    for (int capture = 1; capture <= Captures; ++capture) {
+        bench.capture(analogCapture({codes, constantCodes(3000, codes.size())}));
+        const QList<QByteArray> lines = contentOf(fileName).split('\n');
+        QCOMPARE(lines.size(), 2 + capture);
+        QCOMPARE(lines.first(), QByteArray("time,elapsed_s,average_V,min_V,max_V,frequency_Hz\r"));
+        const QByteArray& last = lines.at(lines.size() - 2);
+        QVERIFY2(last.endsWith("," + row + "\r"), last.constData());
+    }
+}
+
+void TestScopeWidget::logStops_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Stop logging") << "Stop logging";
+    QTest::newRow("the oscilloscope's Stop") << "Stop";
+    QTest::newRow("the board goes") << "board";
+}
+
+void TestScopeWidget::logStops() {
+    QFETCH(QString, how);
+    QTemporaryDir folder;
+    const QString fileName = folder.filePath("scope.csv");
+    ScopeBench bench;
+    FileAnswers answers;
+    answers.choose(fileName);
+    press(bench.button("Log to file…"));
+    bench.capture(analogCapture({constantCodes(2048, 16)}));
+    if (how == "board") {
+        bench.protocol.setDevice(nullptr);
+    } else {
+        press(bench.button(how));
+    }
+    QVERIFY(bench.button("Log to file…"));
+    bench.protocol.setDevice(&bench.device);
+    bench.capture(analogCapture({constantCodes(2048, 16)}));
+    QCOMPARE(contentOf(fileName).count('\n'), 2);
 }
 
 QTEST_MAIN(TestScopeWidget)

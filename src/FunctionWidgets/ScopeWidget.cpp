@@ -14,6 +14,7 @@
 #include "LiveJSScript.h"
 #include "Protocol.h"
 #include "ProtocolCodes.h"
+#include "ReadingLogPanel.h"
 #include "ReadoutLabel.h"
 #include "RecordWidget.h"
 #include "RunControls.h"
@@ -78,6 +79,8 @@ constexpr int ResultValueColumn = 1;
 constexpr int DutyFieldWidth = 5;
 constexpr int DutyDecimals = 1;
 constexpr double FractionToPercent = 100.0;
+// The measurements of the measured channel that a log keeps, in the order of its columns.
+enum LoggedMeasurement { LoggedAverage, LoggedMinimum, LoggedMaximum, LoggedFrequency, Logged };
 
 ReadoutLabel* statisticsLabel(const QString& initial, const QString& caption) {
     return new ReadoutLabel(initial, {StatisticsText::volts(caption, WidestVolts)});
@@ -255,6 +258,9 @@ QDockWidget* ScopeWidget::buildMeasurementDock() {
     scriptBox = new QCheckBox(tr("Enable JS"));
     column->addWidget(showRecordingButton);
     column->addWidget(showSpectrumButton);
+    logPanel = new ReadingLogPanel({QStringLiteral("average_V"), QStringLiteral("min_V"),
+                                    QStringLiteral("max_V"), QStringLiteral("frequency_Hz")});
+    column->addWidget(logPanel);
     column->addWidget(scriptBox);
 
     scriptResults = new QTableWidget(0, 2);
@@ -340,6 +346,7 @@ void ScopeWidget::connectControls() {
     connect(offsetAction, &QAction::toggled, this, &ScopeWidget::setChannelOffset);
     connect(scriptAction, &QAction::triggered, this, &ScopeWidget::openJSFile);
 
+    connect(this, &ScopeWidget::channelMeasured, this, &ScopeWidget::logMeasurement);
     connect(this, &ScopeWidget::yieldAverageVoltage, recorder.get(),
             QOverload<float>::of(&RecordWidget::record));
     connect(showRecordingButton, &QPushButton::pressed, recorder.get(), &RecordWidget::show);
@@ -351,6 +358,8 @@ void ScopeWidget::connectProtocol() {
     connect(protocol, &Protocol::binaryReceived, this, &ScopeWidget::displayData);
     connect(protocol, &Protocol::deviceReconnected, this, &ScopeWidget::configureAll);
     connect(protocol, &Protocol::deviceReconnected, this, &ScopeWidget::boardRestarted);
+    // A log holds one run of one board.
+    connect(protocol, &Protocol::deviceReconnected, logPanel, &ReadingLogPanel::stopLogging);
     connect(protocol, &Protocol::commandReceived, this, &ScopeWidget::commandReceived);
 }
 
@@ -384,9 +393,12 @@ void ScopeWidget::sendRunState() {
     runState = single ? SingleShot : Running;
 }
 
+// A single capture that ends the run leaves the log running, so that one log can take a series
+// of single captures; Stop ends it.
 void ScopeWidget::stopOsc() {
     runControls->stop();
     runState = Stopped;
+    logPanel->stopLogging();
 }
 
 // Only the mode changes: the other settings went out with the start that is running.
@@ -619,6 +631,20 @@ void ScopeWidget::showWaveformMeasurement(const QVector<double>& samples, double
                                                   : tr("Duty cycle: ---"));
     peakToPeakLabel->setReading(StatisticsText::volts(tr("Vpp: %1 V"), waveform.peakToPeak));
     rmsLabel->setReading(StatisticsText::volts(tr("RMS: %1 V"), waveform.rms));
+}
+
+// The readings as the "Measurement" tab shows them; a frequency the signal does not have leaves
+// its field empty.
+void ScopeWidget::logMeasurement(const ChannelReadings& readings) {
+    if (!logPanel->isLogging()) {
+        return;
+    }
+    loggedValues.resize(Logged);
+    loggedValues[LoggedAverage] = readings.average;
+    loggedValues[LoggedMinimum] = readings.min;
+    loggedValues[LoggedMaximum] = readings.max;
+    loggedValues[LoggedFrequency] = readings.frequency;
+    logPanel->logReading(loggedValues);
 }
 
 // The spectrum window gets every capture, shown or not, with the channel's mean as its DC level.

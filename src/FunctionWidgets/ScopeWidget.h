@@ -31,6 +31,7 @@ class QLabel;
 class ReadoutLabel;
 class QPushButton;
 class QTableWidget;
+class ReadingLogPanel;
 struct ScriptRows;
 class QWidget;
 class RecordWidget;
@@ -87,6 +88,7 @@ private slots:
     void configureAveraging(float value);
     void setChannelOffset(bool value);
     void openJSFile();
+    void logMeasurement(const ChannelReadings& readings);
 
 private:
     void buildMenu();
@@ -170,6 +172,9 @@ private:
     QAction* scriptAction = nullptr;
     RunControls* runControls = nullptr;
     ScopeAutoset* autoset = nullptr;
+    ReadingLogPanel* logPanel = nullptr;
+    // The row being logged, kept so that no capture allocates it anew.
+    QVector<double> loggedValues;
 
     ReadoutLabel* samplesLabel = nullptr;
     ReadoutLabel* averageLabel = nullptr;
