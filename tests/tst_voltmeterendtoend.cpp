@@ -8,6 +8,7 @@
 #include "ButtonHit.h"
 #include "ControlEntry.h"
 #include "ExtendedPlot.h"
+#include "FileAnswers.h"
 #include "GeneratorWidget.h"
 #include "GraphPoints.h"
 #include "PortSelection.h"
@@ -18,9 +19,11 @@
 #include "WidgetFinder.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <cmath>
@@ -78,6 +81,7 @@ private slots:
     void showsTheGeneratorsFixedVoltage();
     void dcAnalysisDrawsTheDiodeCurve();
     void dcAnalysisWaitsForReadingsTakenAfterEachStep();
+    void aLogKeepsEveryReadingUntilTheBoardIsPulled();
 
 private:
     void openInstrument(const QString& button, QWidget* instrument);
@@ -205,6 +209,39 @@ void TestVoltmeterEndToEnd::dcAnalysisWaitsForReadingsTakenAfterEachStep() {
     for (int i = 0; i < outputs.size(); ++i) {
         QVERIFY2(qAbs(inputs.at(i) - outputs.at(i)) < ReadingTolerance,
                  qPrintable(QStringLiteral("%1 V gave %2 V").arg(outputs.at(i)).arg(inputs.at(i))));
+    }
+}
+
+// The board's power goes while the log runs: the log ends with the connection, and the file holds
+// a whole row for every reading the window took, the last included.
+void TestVoltmeterEndToEnd::aLogKeepsEveryReadingUntilTheBoardIsPulled() {
+    constexpr int LoggedReadings = 20;
+    QTemporaryDir folder;
+    const QString fileName = folder.filePath("volts.csv");
+    STEP(openInstrument("Volt meter", voltmeter));
+    {
+        FileAnswers answers;
+        answers.choose(fileName);
+        QVERIFY(WidgetFinder::press(voltmeter, "Log to file…"));
+        QCOMPARE(answers.count(), 1);
+    }
+    QSignalSpy readings(voltmeter, &VoltmeterWidget::yieldVoltage);
+    QVERIFY(WidgetFinder::press(voltmeter, "Start"));
+    QTRY_VERIFY_WITH_TIMEOUT(readings.size() >= LoggedReadings, BoardTimeoutMs);
+
+    board.kill();
+    QTRY_VERIFY_WITH_TIMEOUT(WidgetFinder::button(voltmeter, "Log to file…"), BoardTimeoutMs);
+    const int taken = readings.size();
+    QFile file(fileName);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray contents = file.readAll();
+    QVERIFY(contents.endsWith("\r\n"));
+    const QList<QByteArray> lines = contents.trimmed().split('\n');
+    QCOMPARE(lines.size(), 1 + taken);
+    for (int i = 1; i < lines.size(); ++i) {
+        const QList<QByteArray> fields = lines.at(i).trimmed().split(',');
+        QCOMPARE(fields.size(), 8);
+        QCOMPARE(fields.at(5).toDouble(), SupplyVolts);
     }
 }
 
