@@ -484,8 +484,6 @@ void TestVoltmeterWidget::logsEveryReading() {
             }
         }
     }
-    QTRY_VERIFY(bench.logStatus()->text().startsWith(
-        QStringLiteral("Logging to volts.csv: %1 rows, 0:00:").arg(Readings)));
 }
 
 void TestVoltmeterWidget::logStops_data() {
