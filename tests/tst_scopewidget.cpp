@@ -2,6 +2,7 @@
 #include "ButtonShortcut.h"
 #include "CapturePayload.h"
 #include "ChannelControl.h"
+#include "ChannelSelector.h"
 #include "DataConverter.h"
 #include "ExtendedPlot.h"
 #include "FileAnswers.h"
@@ -22,6 +23,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDockWidget>
 #include <QLabel>
 #include <QLineEdit>
@@ -282,6 +284,7 @@ private slots:
     void logsTheMeasurementsOfEachCapture();
     void logStops_data();
     void logStops();
+    void eachLoggedRowNamesItsChannel();
 };
 
 void TestScopeWidget::windowLayout() {
@@ -1276,9 +1279,9 @@ void TestScopeWidget::logsTheMeasurementsOfEachCapture_data() {
     QTest::addColumn<QVector<int>>("codes");
     QTest::addColumn<QByteArray>("row");
     QTest::newRow("square") << squareCodes(0, 4096, 8, 32)
-                            << QByteArray("1.650000,0.000000,3.300000,125.000000");
+                            << QByteArray("1,1.650000,0.000000,3.300000,125.000000");
     QTest::newRow("flat, no frequency")
-        << constantCodes(2048, 16) << QByteArray("1.650000,1.650000,1.650000,");
+        << constantCodes(2048, 16) << QByteArray("1,1.650000,1.650000,1.650000,");
 }
 
 // Average, min, max and frequency of the measured channel; the
@@ -1301,7 +1304,8 @@ void TestScopeWidget::logsTheMeasurementsOfEachCapture() {
         bench.capture(analogCapture({codes, constantCodes(3000, codes.size())}));
         const QList<QByteArray> lines = contentOf(fileName).split('\n');
         QCOMPARE(lines.size(), 2 + capture);
-        QCOMPARE(lines.first(), QByteArray("time,elapsed_s,average_V,min_V,max_V,frequency_Hz\r"));
+        QCOMPARE(lines.first(),
+                 QByteArray("time,elapsed_s,channel,average_V,min_V,max_V,frequency_Hz\r"));
         const QByteArray& last = lines.at(lines.size() - 2);
         QVERIFY2(last.endsWith("," + row + "\r"), last.constData());
     }
@@ -1332,6 +1336,32 @@ void TestScopeWidget::logStops() {
     bench.protocol.setDevice(&bench.device);
     bench.capture(analogCapture({constantCodes(2048, 16)}));
     QCOMPARE(contentOf(fileName).count('\n'), 2);
+}
+
+// The user picks another channel while the log runs: the rows after it name the new channel and
+// hold its own volts, without the offset that stacks its trace.
+void TestScopeWidget::eachLoggedRowNamesItsChannel() {
+    QTemporaryDir folder;
+    const QString fileName = folder.filePath("scope.csv");
+    ScopeBench bench;
+    clickButton(childWithText<QCheckBox>(bench.scope->findChild<ChannelControl*>(), "Channel 2"));
+    FileAnswers answers;
+    answers.choose(fileName);
+    press(bench.button("Log to file…"));
+    const QByteArray capture = analogCapture({constantCodes(0, 16), constantCodes(1024, 16)});
+    bench.capture(capture);
+    QComboBox* box = bench.scope->findChild<ChannelSelector*>("measurementChannel")->box();
+    // The box lists "First channel on", then the channels from the first.
+    QTest::keyClick(box, Qt::Key_Home);
+    QTest::keyClick(box, Qt::Key_Down);
+    QTest::keyClick(box, Qt::Key_Down);
+    QCOMPARE(bench.scope->measuredChannel(), 1);
+    bench.capture(capture);
+
+    const QList<QByteArray> lines = contentOf(fileName).split('\n');
+    QCOMPARE(lines.size(), 4);
+    QVERIFY2(lines.at(1).endsWith(",1,0.000000,0.000000,0.000000,\r"), lines.at(1).constData());
+    QVERIFY2(lines.at(2).endsWith(",2,0.825000,0.825000,0.825000,\r"), lines.at(2).constData());
 }
 
 QTEST_MAIN(TestScopeWidget)

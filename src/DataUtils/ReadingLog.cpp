@@ -17,8 +17,9 @@ constexpr int ValueDecimals = 6;
 
 } // namespace
 
-ReadingLog::ReadingLog(QIODevice* output, const QStringList& columns)
-    : device(output), names(columns) {}
+ReadingLog::ReadingLog(QIODevice* output, const QStringList& columns,
+                       const QVector<int>& valueDecimals)
+    : device(output), names(columns), decimals(valueDecimals) {}
 
 void ReadingLog::writeHeader() {
     CsvWriter csv(device);
@@ -38,7 +39,7 @@ void ReadingLog::append(const QDateTime& wallClock, double elapsedSeconds,
     csv.field(elapsedSeconds, ElapsedDecimals);
     for (int i = 0; i < names.size(); ++i) {
         if (i < values.size() && !std::isnan(values[i]))
-            csv.field(values[i], ValueDecimals);
+            csv.field(values[i], i < decimals.size() ? decimals[i] : ValueDecimals);
         else
             csv.emptyField();
     }

@@ -13,8 +13,10 @@ class QIODevice;
 // every reading taken before.
 class ReadingLog {
 public:
-    // columns: the values' names with their units, such as "V1_V".
-    ReadingLog(QIODevice* device, const QStringList& columns);
+    // columns: the values' names with their units, such as "V1_V". decimals: each value's
+    // number of decimals, in the order of the columns; a column without one gets six, volts to
+    // the microvolt.
+    ReadingLog(QIODevice* device, const QStringList& columns, const QVector<int>& decimals = {});
 
     void writeHeader();
     // The wall-clock time in ISO 8601 with milliseconds and the UTC offset, the elapsed seconds
@@ -29,6 +31,7 @@ private:
 
     QIODevice* device;
     QStringList names;
+    QVector<int> decimals;
     bool ok = true;
 };
 

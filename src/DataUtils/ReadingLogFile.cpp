@@ -19,7 +19,8 @@ ReadingLogFile::~ReadingLogFile() {
 
 // Unbuffered, each row leaves in one write of its own: none waits in the program for a later
 // flush, and a row the disk refused is known at once.
-bool ReadingLogFile::start(const QString& fileName, const QStringList& columns) {
+bool ReadingLogFile::start(const QString& fileName, const QStringList& columns,
+                           const QVector<int>& decimals) {
     stop();
     error.clear();
     rowCount = 0;
@@ -31,7 +32,7 @@ bool ReadingLogFile::start(const QString& fileName, const QStringList& columns) 
             tr("Cannot log to %1: %2").arg(QDir::toNativeSeparators(fileName), file.errorString());
         return false;
     }
-    log = std::make_unique<ReadingLog>(&file, columns);
+    log = std::make_unique<ReadingLog>(&file, columns, decimals);
     log->writeHeader();
     if (!log->isOk()) {
         error =

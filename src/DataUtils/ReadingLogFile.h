@@ -30,9 +30,10 @@ public:
     ReadingLogFile& operator=(const ReadingLogFile&) = delete;
 
     // Starts a new log with its header; columns are the values' names with their units, such as
-    // "V1_V". False with errorString() when the file cannot be written; a log that runs is
-    // stopped first.
-    bool start(const QString& fileName, const QStringList& columns);
+    // "V1_V", decimals their numbers of decimals (six where not given). False with
+    // errorString() when the file cannot be written; a log that runs is stopped first.
+    bool start(const QString& fileName, const QStringList& columns,
+               const QVector<int>& decimals = {});
     // One row: the time now, the seconds since the start and the values in the order of the
     // columns (NaN for a value the reading lacks). False, and the log stopped with
     // errorString(), once the file cannot take the row.

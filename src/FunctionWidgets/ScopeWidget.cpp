@@ -79,8 +79,18 @@ constexpr int ResultValueColumn = 1;
 constexpr int DutyFieldWidth = 5;
 constexpr int DutyDecimals = 1;
 constexpr double FractionToPercent = 100.0;
-// The measurements of the measured channel that a log keeps, in the order of its columns.
-enum LoggedMeasurement { LoggedAverage, LoggedMinimum, LoggedMaximum, LoggedFrequency, Logged };
+// What a log keeps of each capture, in the order of its columns: the channel measured (from 1,
+// as the channels are named) and its readings. The user may pick another channel while the log
+// runs, so each row names its own.
+enum LoggedMeasurement {
+    LoggedChannel,
+    LoggedAverage,
+    LoggedMinimum,
+    LoggedMaximum,
+    LoggedFrequency,
+    Logged
+};
+constexpr int WholeNumber = 0;
 
 ReadoutLabel* statisticsLabel(const QString& initial, const QString& caption) {
     return new ReadoutLabel(initial, {StatisticsText::volts(caption, WidestVolts)});
@@ -258,8 +268,10 @@ QDockWidget* ScopeWidget::buildMeasurementDock() {
     scriptBox = new QCheckBox(tr("Enable JS"));
     column->addWidget(showRecordingButton);
     column->addWidget(showSpectrumButton);
-    logPanel = new ReadingLogPanel({QStringLiteral("average_V"), QStringLiteral("min_V"),
-                                    QStringLiteral("max_V"), QStringLiteral("frequency_Hz")});
+    logPanel = new ReadingLogPanel({QStringLiteral("channel"), QStringLiteral("average_V"),
+                                    QStringLiteral("min_V"), QStringLiteral("max_V"),
+                                    QStringLiteral("frequency_Hz")},
+                                   {WholeNumber});
     column->addWidget(logPanel);
     column->addWidget(scriptBox);
 
@@ -640,6 +652,7 @@ void ScopeWidget::logMeasurement(const ChannelReadings& readings) {
         return;
     }
     loggedValues.resize(Logged);
+    loggedValues[LoggedChannel] = readings.channel + 1;
     loggedValues[LoggedAverage] = readings.average;
     loggedValues[LoggedMinimum] = readings.min;
     loggedValues[LoggedMaximum] = readings.max;

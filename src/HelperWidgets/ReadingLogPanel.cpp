@@ -29,9 +29,10 @@ QString runningTime(qint64 milliseconds) {
 
 } // namespace
 
-ReadingLogPanel::ReadingLogPanel(const QStringList& logColumns, QWidget* parent)
-    : QWidget(parent), columns(logColumns), toggleButton(new QPushButton(tr("Log to file…"))),
-      status(new QLabel) {
+ReadingLogPanel::ReadingLogPanel(const QStringList& logColumns, const QVector<int>& logDecimals,
+                                 QWidget* parent)
+    : QWidget(parent), columns(logColumns), decimals(logDecimals),
+      toggleButton(new QPushButton(tr("Log to file…"))), status(new QLabel) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(toggleButton);
@@ -61,7 +62,7 @@ void ReadingLogPanel::startLogging() {
     if (fileName.isEmpty()) {
         return;
     }
-    if (!log.start(fileName, columns)) {
+    if (!log.start(fileName, columns, decimals)) {
         status->setText(log.errorString());
         status->show();
         warn(log.errorString());

@@ -18,8 +18,10 @@ class QPushButton;
 class ReadingLogPanel : public QWidget {
     Q_OBJECT
 public:
-    // columns: the values' names with their units, in the order logReading() gets them.
-    explicit ReadingLogPanel(const QStringList& columns, QWidget* parent = nullptr);
+    // columns: the values' names with their units, in the order logReading() gets them;
+    // decimals: their numbers of decimals, six where not given.
+    explicit ReadingLogPanel(const QStringList& columns, const QVector<int>& decimals = {},
+                             QWidget* parent = nullptr);
 
     bool isLogging() const { return log.isRunning(); }
     QPushButton* button() const { return toggleButton; }
@@ -42,6 +44,7 @@ private:
     void warn(const QString& message);
 
     const QStringList columns;
+    const QVector<int> decimals;
     ReadingLogFile log;
     QPushButton* toggleButton;
     QLabel* status;
