@@ -73,6 +73,8 @@ private slots:
     void thrownValuesComeBackAsErrors();
     void failedLoads_data();
     void failedLoads();
+    void loadProblems_data();
+    void loadProblems();
     void syntaxErrorThenFixReloads();
     void replacedFileStaysWatched_data();
     void replacedFileStaysWatched();
@@ -180,24 +182,34 @@ void TestLiveJSScript::resultsAreReadAsRows_data() {
     QTest::addColumn<Rows>("rows");
     QTest::addColumn<int>("errorLine");
     QTest::addColumn<QString>("errorText");
+    QTest::addColumn<QString>("refusedType");
 
     QTest::newRow("two rows") << QByteArray("(function (set) { return [{name: 'n', value: "
                                             "set.length()}, {name: 'b'}]; })")
                               << int(ScriptRows::Rows) << Rows{{"n", "2"}, {"b", "undefined"}} << 0
-                              << QString();
+                              << QString() << QString();
     QTest::newRow("rows that are not objects")
         << QByteArray("(function () { return [null, 7]; })") << int(ScriptRows::Rows)
-        << Rows{{"undefined", "undefined"}, {"undefined", "undefined"}} << 0 << QString();
+        << Rows{{"undefined", "undefined"}, {"undefined", "undefined"}} << 0 << QString()
+        << QString();
     QTest::newRow("not an array") << QByteArray("(function () { return {length: 3}; })")
-                                  << int(ScriptRows::Nothing) << Rows{} << 0 << QString();
+                                  << int(ScriptRows::Refused) << Rows{} << 0 << QString()
+                                  << "object";
+    QTest::newRow("a number") << QByteArray("(function () { return 42; })")
+                              << int(ScriptRows::Refused) << Rows{} << 0 << QString() << "number";
+    QTest::newRow("null") << QByteArray("(function () { return null; })")
+                          << int(ScriptRows::Refused) << Rows{} << 0 << QString() << "null";
+    QTest::newRow("nothing returned") << QByteArray("(function () { })") << int(ScriptRows::Refused)
+                                      << Rows{} << 0 << QString() << "undefined";
     QTest::newRow("Error on line 2")
         << QByteArray("(function () {\n  throw new Error('broken');\n})") << int(ScriptRows::Thrown)
-        << Rows{} << 2 << "Error: broken";
-    QTest::newRow("a plain value") << QByteArray("(function () { throw 5; })")
-                                   << int(ScriptRows::Thrown) << Rows{} << 0 << "Error: 5";
+        << Rows{} << 2 << "Error: broken" << QString();
+    QTest::newRow("a plain value")
+        << QByteArray("(function () { throw 5; })") << int(ScriptRows::Thrown) << Rows{} << 0
+        << "Error: 5" << QString();
     QTest::newRow("a getter that throws")
         << QByteArray("(function () { return [{get name() { throw new RangeError('no'); }}]; })")
-        << int(ScriptRows::Thrown) << Rows{} << 1 << "RangeError: no";
+        << int(ScriptRows::Thrown) << Rows{} << 1 << "RangeError: no" << QString();
 }
 
 void TestLiveJSScript::resultsAreReadAsRows() {
@@ -212,6 +224,7 @@ void TestLiveJSScript::resultsAreReadAsRows() {
     QCOMPARE(result.rows, rows);
     QTEST(result.errorLine, "errorLine");
     QTEST(result.errorText, "errorText");
+    QTEST(result.refusedType, "refusedType");
     QVERIFY(!result.textCut);
 }
 
@@ -272,7 +285,7 @@ void TestLiveJSScript::resultsThatNeverFinishAreInterrupted() {
 
     const ScriptRows result = script.callForRows({dataSetValue});
 
-    QCOMPARE(int(result.outcome), int(ScriptRows::Nothing));
+    QCOMPARE(int(result.outcome), int(ScriptRows::Interrupted));
     QVERIFY(!script.isValid());
     QCOMPARE(log.count("JS Script interrupted"), 1);
     QCOMPARE(engine->evaluate("1 + 1").toInt(), 2);
@@ -319,14 +332,17 @@ void TestLiveJSScript::failedLoads_data() {
     QTest::addColumn<bool>("fileExists");
     QTest::addColumn<QByteArray>("source");
     QTest::addColumn<QString>("logged");
+    QTest::addColumn<QString>("problem");
 
-    QTest::newRow("missing file") << false << QByteArray() << "File not opened";
+    QTest::newRow("missing file") << false << QByteArray() << "File not opened"
+                                  << "The script file cannot be opened: ";
     QTest::newRow("syntax error") << true << QByteArray("(function (set) {\n  return [;\n})")
-                                  << "SyntaxError: ";
-    QTest::newRow("exception while loading") << true
-                                             << QByteArray("undefinedName.call();\n"
-                                                           "(function () { return 1; })")
-                                             << "ReferenceError: undefinedName is not defined";
+                                  << "SyntaxError: "
+                                  << "Script not loaded, line 2: SyntaxError: ";
+    QTest::newRow("exception while loading")
+        << true << QByteArray("var a = 1;\nundefinedName.call();\n(function () { return 1; })")
+        << "ReferenceError: undefinedName is not defined"
+        << "Script not loaded, line 2: ReferenceError: undefinedName is not defined";
 }
 
 void TestLiveJSScript::failedLoads() {
@@ -344,18 +360,51 @@ void TestLiveJSScript::failedLoads() {
     QCOMPARE(log.lines().size(), 2);
     QCOMPARE(log.lines().at(0), QStringLiteral("JS Script refreshed"));
     QVERIFY2(log.lines().at(1).startsWith(logged), qPrintable(log.lines().at(1)));
+    QFETCH(QString, problem);
+    QVERIFY2(script.problem().startsWith(problem), qPrintable(script.problem()));
     const QJSValue result = script.call({dataSetValue});
     QVERIFY(result.isUndefined());
+}
+
+void TestLiveJSScript::loadProblems_data() {
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<QString>("problem");
+
+    QTest::newRow("a function") << returning(1) << true << QString();
+    QTest::newRow("only a named function")
+        << QByteArray("function measure(set) { return []; }") << true
+        << "The script file does not end in a function expression: nothing is called.";
+    QTest::newRow("a number") << QByteArray("42") << true
+                              << "The script file does not end in a function expression: "
+                                 "nothing is called.";
+    // The error's text is the script's own: it comes on one line and cut to the cells' limit.
+    QTest::newRow("a long message on many lines")
+        << QByteArray("throw new Error('a\\nb' + 'x'.repeat(100000));") << false
+        << QStringLiteral("Script not loaded, line 1: Error: a b") +
+               QString(LiveJSScript::MaximumText - 11, QLatin1Char('x')) + QChar(0x2026);
+}
+
+void TestLiveJSScript::loadProblems() {
+    QFETCH(QByteArray, source);
+    QVERIFY(writeFile(scriptPath(), source));
+    LiveJSScript script(engine.get(), scriptPath());
+    QTEST(script.isValid(), "valid");
+    QTEST(script.problem(), "problem");
 }
 
 void TestLiveJSScript::syntaxErrorThenFixReloads() {
     QVERIFY(writeFile(scriptPath(), "(function () { return [; })"));
     LiveJSScript script(engine.get(), scriptPath());
     QVERIFY(!script.isValid());
+    QVERIFY(!script.problem().isEmpty());
+    QSignalSpy loads(&script, &LiveJSScript::loaded);
 
     QVERIFY(writeFile(scriptPath(), returning(7)));
 
     QTRY_VERIFY_WITH_TIMEOUT(script.isValid(), WaitMs);
+    QVERIFY(loads.size() >= 1);
+    QCOMPARE(script.problem(), QString());
     QCOMPARE(script.call({dataSetValue}).toInt(), 7);
 
     QVERIFY(writeFile(scriptPath(), "(function () { return [; })"));
@@ -412,6 +461,9 @@ void TestLiveJSScript::endlessLoadIsInterrupted() {
 
     QVERIFY(!script.isValid());
     QCOMPARE(log.count("JS Script interrupted"), 1);
+    QCOMPARE(script.problem(),
+             QStringLiteral("Interrupted: the script ran longer than 1 s. It runs again when its "
+                            "file is saved."));
     QVERIFY(script.call({dataSetValue}).isUndefined());
     QCOMPARE(engine->evaluate("6 * 7").toInt(), 42);
 }

@@ -1,5 +1,7 @@
 #include "LiveJSScript.h"
 
+#include "ScriptProblem.h"
+
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
@@ -18,8 +20,8 @@ const char* const CatcherFileName = "<script call>";
 // Calls the user's function and turns what it returned or threw into plain strings, inside the
 // script engine and so under the time limit: a name may be a getter that never returns, a length
 // may claim a hundred million rows, a text may be millions of characters long. Gives
-// {kind: 0} for no rows, {kind: 1, cells: [name, value, ...], offered, cut} for rows,
-// {kind: 2, line, message, cut} for an exception.
+// {kind: 1, cells: [name, value, ...], offered, cut} for rows, {kind: 2, line, message, cut} for
+// an exception and {kind: 3, type} for a result that is no array.
 const char* const RowReaderSource =
     "(function (f, args, maxRows, maxText) {"
     " var cut = false;"
@@ -38,7 +40,8 @@ const char* const RowReaderSource =
     " var result;"
     " try { result = f.apply(undefined, args); } catch (e) { return thrown(e); }"
     " try {"
-    "  if (!Array.isArray(result)) return { kind: 0 };"
+    "  if (!Array.isArray(result))"
+    "   return { kind: 3, type: result === null ? 'null' : typeof result };"
     "  var offered = Number(result.length);"
     "  var count = Math.min(offered, maxRows);"
     "  var cells = [];"
@@ -95,6 +98,7 @@ ScriptRows LiveJSScript::callForRows(QList<QJSValue> arguments) {
     const QJSValue outcome = rowReader.call({function, packedArguments, MaximumRows, MaximumText});
     if (watchdog.disarm()) {
         reportInterruption();
+        rows.outcome = ScriptRows::Interrupted;
         return rows;
     }
     // Only what the reader built is read from here on: plain objects, numbers and strings.
@@ -109,6 +113,9 @@ ScriptRows LiveJSScript::callForRows(QList<QJSValue> arguments) {
         rows.outcome = ScriptRows::Thrown;
         rows.errorLine = outcome.property(QStringLiteral("line")).toInt();
         rows.errorText = outcome.property(QStringLiteral("message")).toString();
+    } else if (kind == ScriptRows::Refused) {
+        rows.outcome = ScriptRows::Refused;
+        rows.refusedType = outcome.property(QStringLiteral("type")).toString();
     } else if (kind == ScriptRows::Rows) {
         rows.outcome = ScriptRows::Rows;
         rows.offered = static_cast<qint64>(outcome.property(QStringLiteral("offered")).toNumber());
@@ -126,6 +133,10 @@ bool LiveJSScript::isValid() const {
     return valid;
 }
 
+QString LiveJSScript::problem() const {
+    return loadProblem;
+}
+
 void LiveJSScript::loadScript() {
     qDebug() << "JS Script refreshed";
     // Editors that save by replacing the file end the watch on the old file.
@@ -134,25 +145,35 @@ void LiveJSScript::loadScript() {
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         qDebug() << "File not opened";
         valid = false;
-        return;
+        loadProblem = ScriptProblem::notOpened(path);
+    } else {
+        // Scripts are UTF-8 whatever the system's locale says.
+        const QString source = QString::fromUtf8(file.readAll());
+        file.close();
+        evaluate(source);
     }
-    // Scripts are UTF-8 whatever the system's locale says.
-    const QString source = QString::fromUtf8(file.readAll());
-    file.close();
+    emit loaded();
+}
 
+void LiveJSScript::evaluate(const QString& source) {
     watchdog.arm();
     function = engine->evaluate(source, path, 1);
     if (watchdog.disarm()) {
         function = QJSValue();
         reportInterruption();
+        loadProblem = ScriptProblem::interrupted();
         return;
     }
     if (function.isError()) {
         qDebug().noquote() << function.toString();
         valid = false;
+        loadProblem = ScriptProblem::notLoaded(
+            function.property(QStringLiteral("lineNumber")).toInt(), function.toString());
         return;
     }
     valid = true;
+    // A file that only declares its function loads, but gives nothing to call.
+    loadProblem = function.isCallable() ? QString() : ScriptProblem::noFunction();
 }
 
 void LiveJSScript::directoryChanged() {

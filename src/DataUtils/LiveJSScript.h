@@ -18,11 +18,16 @@ class QJSEngine;
 // limit still held and turned into plain text there: a result's getters and conversions are the
 // script's own code, which may never return.
 struct ScriptRows {
+    // The table stays as it is for all but Rows.
     enum Outcome {
-        // Not called, interrupted, or the result is no array: the table stays as it is.
+        // Not called: no script loaded, or its file gave no function.
         Nothing,
         Rows,
         Thrown,
+        // The result is no array.
+        Refused,
+        // The call ran longer than the time limit.
+        Interrupted,
     };
     Outcome outcome = Nothing;
     // Name and value of each row, in order.
@@ -34,6 +39,8 @@ struct ScriptRows {
     // For Thrown: the line (0 when the thrown value has none) and the error's text.
     int errorLine = 0;
     QString errorText;
+    // For Refused: the script engine's name of the result's type ("number", "null", ...).
+    QString refusedType;
 };
 
 // A user's script file: evaluated in the given engine, evaluated again whenever the file is
@@ -50,6 +57,9 @@ public:
     // Calls the function and reads its result as table rows, all under the time limit.
     ScriptRows callForRows(QList<QJSValue> arguments);
     bool isValid() const;
+    // What kept the last load from giving a function to call, in a line for the user; empty when
+    // it gave one.
+    QString problem() const;
 
     // The most rows a result fills, and the most characters of a name or value shown.
     static constexpr int MaximumRows = 1000;
@@ -57,6 +67,10 @@ public:
 
     // A run of the script (a load or a call) that lasts longer is interrupted.
     static constexpr std::chrono::milliseconds TimeLimit{1000};
+
+signals:
+    // After each load, whether it succeeded or not.
+    void loaded();
 
 protected slots:
     void loadScript();
@@ -69,6 +83,7 @@ private:
     QJSValue thrownAsError(const QJSValue& thrown);
     QJSValue packed(const QList<QJSValue>& arguments);
     void reportInterruption();
+    void evaluate(const QString& source);
 
     QJSEngine* engine;
     QFileSystemWatcher watcher;
@@ -77,6 +92,7 @@ private:
     QJSValue rowReader;
     QString path;
     bool valid = false;
+    QString loadProblem;
     ScriptWatchdog watchdog;
 };
 

@@ -20,6 +20,7 @@
 #include "RunControls.h"
 #include "RunningIcon.h"
 #include "ScopeAutoset.h"
+#include "ScriptProblem.h"
 #include "SliderControl.h"
 #include "SpectralAnalysisWidget.h"
 #include "StatisticsText.h"
@@ -281,6 +282,12 @@ QDockWidget* ScopeWidget::buildMeasurementDock() {
     scriptResults->verticalHeader()->hide();
     scriptResults->horizontalHeader()->setStretchLastSection(true);
     column->addWidget(scriptResults);
+    scriptProblem = new QLabel;
+    scriptProblem->setObjectName("scriptProblem");
+    scriptProblem->setTextFormat(Qt::PlainText);
+    scriptProblem->setWordWrap(true);
+    scriptProblem->hide();
+    column->addWidget(scriptProblem);
     scriptNote = new QLabel;
     scriptNote->setObjectName("scriptNote");
     scriptNote->setTextFormat(Qt::PlainText);
@@ -683,6 +690,9 @@ void ScopeWidget::runScript() {
 // leaves the table as it was.
 void ScopeWidget::showScriptResult(const ScriptRows& result) {
     logScriptError(result);
+    if (result.outcome != ScriptRows::Nothing) {
+        showScriptProblem(ScriptProblem::ofCall(result));
+    }
     if (result.outcome != ScriptRows::Rows) {
         return;
     }
@@ -748,6 +758,15 @@ void ScopeWidget::openJSFile() {
     script.reset();
     loggedScriptError.clear();
     script = std::make_unique<LiveJSScript>(&engine, fileName);
+    showScriptProblem(script->problem());
+    connect(script.get(), &LiveJSScript::loaded, this,
+            [this] { showScriptProblem(script->problem()); });
+}
+
+// The last thing that went wrong stays in view until a load or a call goes right.
+void ScopeWidget::showScriptProblem(const QString& problem) {
+    scriptProblem->setText(problem);
+    scriptProblem->setVisible(!problem.isEmpty());
 }
 
 void ScopeWidget::repaintTrigger(float value) {

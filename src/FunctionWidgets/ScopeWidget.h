@@ -117,6 +117,7 @@ private:
     void showScriptResult(const ScriptRows& result);
     void logScriptError(const ScriptRows& result);
     void noteScriptLimits(const ScriptRows& result);
+    void showScriptProblem(const QString& problem);
     void setResultCell(int row, int column, const QString& text);
     void showRealSampleRate(quint32 divisor);
     void showInputImpedance(quint32 ohms);
@@ -167,6 +168,8 @@ private:
     QTableWidget* scriptResults = nullptr;
     // What of the script's last result the table could not take; empty when it took all.
     QLabel* scriptNote = nullptr;
+    // The last problem of the script's load or call; empty once one goes right.
+    QLabel* scriptProblem = nullptr;
     // The last error logged, so that one that repeats with every capture is logged once.
     QString loggedScriptError;
     QAction* scriptAction = nullptr;

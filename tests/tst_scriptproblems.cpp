@@ -1,0 +1,239 @@
+#include "ButtonHit.h"
+#include "CapturePayload.h"
+#include "DataConverter.h"
+#include "FileAnswers.h"
+#include "LiveJSScript.h"
+#include "MemoryDevice.h"
+#include "Protocol.h"
+#include "ScopeWidget.h"
+#include "TestStep.h"
+#include "WidgetFinder.h"
+#include "WireFrames.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// Long enough for a loaded machine to deliver file notifications.
+constexpr int WaitMs = 20000;
+const QString Interrupted = QStringLiteral(
+    "Interrupted: the script ran longer than 1 s. It runs again when its file is saved.");
+const QString NoFunction =
+    QStringLiteral("The script file does not end in a function expression: nothing is called.");
+
+QByteArray capturePayload() {
+    return QByteArray(1, 1) + CapturePayload::descriptor(1, 2, 0) +
+           CapturePayload::analogFrames({QVector<int>(16, 2048)});
+}
+
+bool writeFile(const QString& path, const QByteArray& text) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size();
+}
+
+} // namespace
+
+// The line under the script's results table: the last problem of the script's load or call, until
+// a load or a call goes right.
+class TestScriptProblems : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void problemUnderTheTable_data();
+    void problemUnderTheTable();
+    void fileThatCannotBeOpened();
+    void nextGoodCallClearsTheProblem();
+    void savingTheFixedFileClearsTheProblem();
+    void scriptTextIsShownAsPlainText();
+
+private:
+    void capture();
+    void chooseScript(const QString& path);
+    void enableScript();
+    QLabel* problem() const { return scope->findChild<QLabel*>("scriptProblem"); }
+
+    std::unique_ptr<QTemporaryDir> directory;
+    QString scriptPath;
+    std::unique_ptr<MemoryDevice> device;
+    std::unique_ptr<Protocol> protocol;
+    std::unique_ptr<DataConverter> converter;
+    std::unique_ptr<ScopeWidget> scope;
+};
+
+void TestScriptProblems::init() {
+    directory = std::make_unique<QTemporaryDir>();
+    QVERIFY(directory->isValid());
+    scriptPath = directory->filePath("script.js");
+    device = std::make_unique<MemoryDevice>();
+    protocol = std::make_unique<Protocol>(1024);
+    protocol->setDevice(device.get());
+    converter = std::make_unique<DataConverter>(0, 4096, 0.0f, 3.3f);
+    scope = std::make_unique<ScopeWidget>(protocol.get(), FunctionId::Scope, converter.get());
+    QVERIFY(problem());
+    QVERIFY(problem()->isHidden());
+    QCOMPARE(problem()->textFormat(), Qt::PlainText);
+}
+
+void TestScriptProblems::cleanup() {
+    scope.reset();
+    converter.reset();
+    protocol.reset();
+    device.reset();
+    directory.reset();
+}
+
+void TestScriptProblems::capture() {
+    device->feed(WireFrames::transferFrame(FunctionId::Scope, capturePayload()));
+    protocol->processData();
+}
+
+void TestScriptProblems::chooseScript(const QString& path) {
+    FileAnswers files;
+    files.choose(path);
+    scope->findChild<QAction*>("scriptAction")->trigger();
+    QCOMPARE(files.count(), 1);
+    QCOMPARE(files.unanswered(), 0);
+}
+
+void TestScriptProblems::enableScript() {
+    auto* box = WidgetFinder::checkBox(scope.get(), "Enable JS");
+    QVERIFY(box);
+    clickButton(box);
+    QVERIFY(box->isChecked());
+}
+
+void TestScriptProblems::problemUnderTheTable_data() {
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<QString>("problem");
+
+    QTest::newRow("syntax error on line 3") << QByteArray("var limit = 2;\n"
+                                                          "(function (set) {\n"
+                                                          "  return [{name: 'a' value: 1}];\n"
+                                                          "})\n")
+                                            << "Script not loaded, line 3: SyntaxError: ";
+    QTest::newRow("exception while loading, line 2")
+        << QByteArray("var scale = 1;\nscale = missing.factor;\n(function (set) { return []; })")
+        << "Script not loaded, line 2: ReferenceError: missing is not defined";
+    QTest::newRow("endless loop while loading")
+        << QByteArray("while (true) {}\n(function (set) { return []; })") << Interrupted;
+    QTest::newRow("only a named function")
+        << QByteArray("function measure(set) { return []; }") << NoFunction;
+    QTest::newRow("uncaught exception on line 3")
+        << QByteArray("(function (set) {\n"
+                      "  var streams = set.length();\n"
+                      "  throw new Error('no trigger on ' + streams);\n"
+                      "})")
+        << "Uncaught exception at line 3: Error: no trigger on 1";
+    QTest::newRow("a thrown value has no line")
+        << QByteArray("(function (set) { throw 'too few samples'; })")
+        << "Uncaught exception: Error: too few samples";
+    QTest::newRow("a call on a missing stream")
+        << QByteArray(
+               "(function (set) {\n  return [{name: 'v', value: set.getData(5).length()}];\n})")
+        << "Uncaught exception at line 2: TypeError: ";
+    QTest::newRow("endless loop in the call")
+        << QByteArray("(function (set) { while (true) {} })") << Interrupted;
+    QTest::newRow("a number") << QByteArray("(function (set) { return 42; })")
+                              << "The result was a number, not an array of {name, value} "
+                                 "objects: the table is unchanged.";
+    QTest::newRow("nothing returned")
+        << QByteArray("(function (set) { var x = set.length(); })")
+        << "The result was undefined, not an array of {name, value} objects: the table is "
+           "unchanged.";
+    QTest::newRow("an object") << QByteArray("(function (set) { return {name: 'a', value: 1}; })")
+                               << "The result was an object, not an array of {name, value} "
+                                  "objects: the table is unchanged.";
+}
+
+// Each problem shows under the table after a capture, and the table keeps what it had.
+void TestScriptProblems::problemUnderTheTable() {
+    QFETCH(QByteArray, source);
+    QFETCH(QString, problem);
+    auto* table = scope->findChild<QTableWidget*>("scriptResults");
+    table->setRowCount(1);
+    table->setItem(0, 0, new QTableWidgetItem("kept"));
+    QVERIFY(writeFile(scriptPath, source));
+    STEP(chooseScript(scriptPath));
+    STEP(enableScript());
+
+    capture();
+
+    QVERIFY2(this->problem()->text().startsWith(problem), qPrintable(this->problem()->text()));
+    QVERIFY(!this->problem()->isHidden());
+    QCOMPARE(table->rowCount(), 1);
+    QCOMPARE(table->item(0, 0)->text(), QStringLiteral("kept"));
+}
+
+void TestScriptProblems::fileThatCannotBeOpened() {
+    const QString missing = directory->filePath("gone.js");
+    STEP(chooseScript(missing));
+    QCOMPARE(problem()->text(), "The script file cannot be opened: " + missing);
+    QVERIFY(!problem()->isHidden());
+}
+
+void TestScriptProblems::nextGoodCallClearsTheProblem() {
+    QVERIFY(writeFile(scriptPath, "var calls = 0;\n"
+                                  "(function (set) {\n"
+                                  "  calls += 1;\n"
+                                  "  if (calls == 1) throw new Error('first');\n"
+                                  "  if (calls == 2) return 'two';\n"
+                                  "  return [{name: 'calls', value: calls}];\n"
+                                  "})\n"));
+    STEP(chooseScript(scriptPath));
+    STEP(enableScript());
+    QVERIFY(problem()->isHidden());
+
+    capture();
+    QCOMPARE(problem()->text(), QStringLiteral("Uncaught exception at line 4: Error: first"));
+    capture();
+    QCOMPARE(problem()->text(), QStringLiteral("The result was a string, not an array of {name, "
+                                               "value} objects: the table is unchanged."));
+    capture();
+    QCOMPARE(problem()->text(), QString());
+    QVERIFY(problem()->isHidden());
+    QCOMPARE(scope->findChild<QTableWidget*>("scriptResults")->item(0, 1)->text(),
+             QStringLiteral("3"));
+}
+
+// A problem of the file goes once the file is saved right, even before the next capture.
+void TestScriptProblems::savingTheFixedFileClearsTheProblem() {
+    QVERIFY(writeFile(scriptPath, "(function (set) { return [; })"));
+    STEP(chooseScript(scriptPath));
+    QVERIFY(problem()->text().startsWith("Script not loaded, line 1: SyntaxError: "));
+
+    QVERIFY(writeFile(scriptPath, "(function (set) { return []; })"));
+
+    QTRY_VERIFY_WITH_TIMEOUT(problem()->isHidden(), WaitMs);
+    QCOMPARE(problem()->text(), QString());
+}
+
+void TestScriptProblems::scriptTextIsShownAsPlainText() {
+    QVERIFY(writeFile(scriptPath,
+                      "(function (set) { throw new Error('<b>bold</b>\\n<a href=\"x\">link</a>' +"
+                      " 'y'.repeat(5000)); })"));
+    STEP(chooseScript(scriptPath));
+    STEP(enableScript());
+
+    capture();
+
+    const QString text = problem()->text();
+    QVERIFY2(text.startsWith(
+                 "Uncaught exception at line 1: Error: <b>bold</b> <a href=\"x\">link</a>yyy"),
+             qPrintable(text));
+    QVERIFY2(text.size() < 300, qPrintable(QString::number(text.size())));
+    QCOMPARE(problem()->textFormat(), Qt::PlainText);
+}
+
+QTEST_MAIN(TestScriptProblems)
+#include "tst_scriptproblems.moc"
