@@ -1,15 +1,11 @@
 #include "ButtonHit.h"
-#include "CapturePayload.h"
 #include "ChannelControl.h"
 #include "ChannelReadings.h"
 #include "ChannelSelector.h"
-#include "DataConverter.h"
 #include "MeasuredChannel.h"
-#include "MemoryDevice.h"
-#include "Protocol.h"
+#include "ScopeOnMemoryPort.h"
 #include "ScopeWidget.h"
 #include "WidgetFinder.h"
-#include "WireFrames.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -28,8 +24,7 @@ const int FirstOn = MeasuredChannel::FirstOn;
 const int None = MeasuredChannel::None;
 
 QByteArray analogCapture(const QVector<QVector<int>>& codesPerChannel) {
-    return QByteArray(1, 1) + CapturePayload::descriptor(codesPerChannel.size(), 2, 0) +
-           CapturePayload::analogFrames(codesPerChannel);
+    return ScopeOnMemoryPort::analogPayload(codesPerChannel);
 }
 
 // Each channel has a signal of its own: its own levels, period and duty cycle, so that every
@@ -91,17 +86,8 @@ void pick(ChannelSelector* selector, int choice) {
     QCOMPARE(box->currentIndex(), index);
 }
 
-// A scope window attached to a protocol whose port is a memory device.
-struct ScopeBench {
-    ScopeBench() {
-        protocol.setDevice(&device);
-        scope = std::make_unique<ScopeWidget>(&protocol, FunctionId::Scope, &converter);
-    }
-
-    void capture(const QByteArray& payload) {
-        device.feed(WireFrames::transferFrame(FunctionId::Scope, payload));
-        protocol.processData();
-    }
+// A scope window on a memory port, with the controls these tests use.
+struct ScopeBench : ScopeOnMemoryPort {
     // Clicks the channel boxes whose state differs from the mask.
     void switchChannels(quint32 mask) {
         auto* control = scope->findChild<ChannelControl*>();
@@ -127,11 +113,6 @@ struct ScopeBench {
     QString spectrumFrequency() const {
         return labelText(windowTitled<QWidget>("Oscilloscope Spectrum"), "Main frequency:");
     }
-
-    MemoryDevice device;
-    Protocol protocol{1024};
-    DataConverter converter{0, 4096, 0.0f, 3.3f};
-    std::unique_ptr<ScopeWidget> scope;
 };
 
 // What the window shows of one channel's signal when it is the only channel on.

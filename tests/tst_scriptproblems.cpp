@@ -1,14 +1,9 @@
 #include "ButtonHit.h"
-#include "CapturePayload.h"
-#include "DataConverter.h"
 #include "FileAnswers.h"
-#include "LiveJSScript.h"
-#include "MemoryDevice.h"
-#include "Protocol.h"
+#include "ScopeOnMemoryPort.h"
 #include "ScopeWidget.h"
 #include "TestStep.h"
 #include "WidgetFinder.h"
-#include "WireFrames.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -28,11 +23,6 @@ const QString Interrupted = QStringLiteral(
     "Interrupted: the script ran longer than 1 s. It runs again when its file is saved.");
 const QString NoFunction =
     QStringLiteral("The script file does not end in a function expression: nothing is called.");
-
-QByteArray capturePayload() {
-    return QByteArray(1, 1) + CapturePayload::descriptor(1, 2, 0) +
-           CapturePayload::analogFrames({QVector<int>(16, 2048)});
-}
 
 bool writeFile(const QString& path, const QByteArray& text) {
     QFile file(path);
@@ -65,37 +55,29 @@ private:
 
     std::unique_ptr<QTemporaryDir> directory;
     QString scriptPath;
-    std::unique_ptr<MemoryDevice> device;
-    std::unique_ptr<Protocol> protocol;
-    std::unique_ptr<DataConverter> converter;
-    std::unique_ptr<ScopeWidget> scope;
+    std::unique_ptr<ScopeOnMemoryPort> bench;
+    ScopeWidget* scope = nullptr;
 };
 
 void TestScriptProblems::init() {
     directory = std::make_unique<QTemporaryDir>();
     QVERIFY(directory->isValid());
     scriptPath = directory->filePath("script.js");
-    device = std::make_unique<MemoryDevice>();
-    protocol = std::make_unique<Protocol>(1024);
-    protocol->setDevice(device.get());
-    converter = std::make_unique<DataConverter>(0, 4096, 0.0f, 3.3f);
-    scope = std::make_unique<ScopeWidget>(protocol.get(), FunctionId::Scope, converter.get());
+    bench = std::make_unique<ScopeOnMemoryPort>();
+    scope = bench->scope.get();
     QVERIFY(problem());
     QVERIFY(problem()->isHidden());
     QCOMPARE(problem()->textFormat(), Qt::PlainText);
 }
 
 void TestScriptProblems::cleanup() {
-    scope.reset();
-    converter.reset();
-    protocol.reset();
-    device.reset();
+    scope = nullptr;
+    bench.reset();
     directory.reset();
 }
 
 void TestScriptProblems::capture() {
-    device->feed(WireFrames::transferFrame(FunctionId::Scope, capturePayload()));
-    protocol->processData();
+    bench->capture(ScopeOnMemoryPort::analogPayload({QVector<int>(16, 2048)}));
 }
 
 void TestScriptProblems::chooseScript(const QString& path) {
@@ -107,7 +89,7 @@ void TestScriptProblems::chooseScript(const QString& path) {
 }
 
 void TestScriptProblems::enableScript() {
-    auto* box = WidgetFinder::checkBox(scope.get(), "Enable JS");
+    auto* box = WidgetFinder::checkBox(scope, "Enable JS");
     QVERIFY(box);
     clickButton(box);
     QVERIFY(box->isChecked());
