@@ -24,6 +24,25 @@ const QString Interrupted = QStringLiteral(
 const QString NoFunction =
     QStringLiteral("The script file does not end in a function expression: nothing is called.");
 
+// The example script of a help page: the text of its one preformatted block.
+QByteArray helpExample(const QString& page) {
+    QFile file(page);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return QByteArray();
+    }
+    const QString html = QString::fromUtf8(file.readAll());
+    const int start = html.indexOf(QLatin1String("<pre>"));
+    const int end = html.indexOf(QLatin1String("</pre>"), start);
+    if (start < 0 || end < 0 || html.indexOf(QLatin1String("<pre>"), end) >= 0) {
+        return QByteArray();
+    }
+    QString code = html.mid(start + 5, end - start - 5);
+    code.replace(QLatin1String("&lt;"), QLatin1String("<"))
+        .replace(QLatin1String("&gt;"), QLatin1String(">"))
+        .replace(QLatin1String("&amp;"), QLatin1String("&"));
+    return code.toUtf8();
+}
+
 bool writeFile(const QString& path, const QByteArray& text) {
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size();
@@ -33,7 +52,7 @@ bool writeFile(const QString& path, const QByteArray& text) {
 
 // The line under the script's results table: the last problem of the script's load or call, until
 // a load or a call goes right.
-class TestScriptProblems : public QObject {
+class TestScopeScript : public QObject {
     Q_OBJECT
 
 private slots:
@@ -46,6 +65,8 @@ private slots:
     void nextGoodCallClearsTheProblem();
     void savingTheFixedFileClearsTheProblem();
     void scriptTextIsShownAsPlainText();
+    void helpExampleRuns_data();
+    void helpExampleRuns();
 
 private:
     void capture();
@@ -59,7 +80,7 @@ private:
     ScopeWidget* scope = nullptr;
 };
 
-void TestScriptProblems::init() {
+void TestScopeScript::init() {
     directory = std::make_unique<QTemporaryDir>();
     QVERIFY(directory->isValid());
     scriptPath = directory->filePath("script.js");
@@ -70,17 +91,17 @@ void TestScriptProblems::init() {
     QCOMPARE(problem()->textFormat(), Qt::PlainText);
 }
 
-void TestScriptProblems::cleanup() {
+void TestScopeScript::cleanup() {
     scope = nullptr;
     bench.reset();
     directory.reset();
 }
 
-void TestScriptProblems::capture() {
+void TestScopeScript::capture() {
     bench->capture(ScopeOnMemoryPort::analogPayload({QVector<int>(16, 2048)}));
 }
 
-void TestScriptProblems::chooseScript(const QString& path) {
+void TestScopeScript::chooseScript(const QString& path) {
     FileAnswers files;
     files.choose(path);
     scope->findChild<QAction*>("scriptAction")->trigger();
@@ -88,14 +109,14 @@ void TestScriptProblems::chooseScript(const QString& path) {
     QCOMPARE(files.unanswered(), 0);
 }
 
-void TestScriptProblems::enableScript() {
+void TestScopeScript::enableScript() {
     auto* box = WidgetFinder::checkBox(scope, "Enable JS");
     QVERIFY(box);
     clickButton(box);
     QVERIFY(box->isChecked());
 }
 
-void TestScriptProblems::problemUnderTheTable_data() {
+void TestScopeScript::problemUnderTheTable_data() {
     QTest::addColumn<QByteArray>("source");
     QTest::addColumn<QString>("problem");
 
@@ -139,7 +160,7 @@ void TestScriptProblems::problemUnderTheTable_data() {
 }
 
 // Each problem shows under the table after a capture, and the table keeps what it had.
-void TestScriptProblems::problemUnderTheTable() {
+void TestScopeScript::problemUnderTheTable() {
     QFETCH(QByteArray, source);
     QFETCH(QString, problem);
     auto* table = scope->findChild<QTableWidget*>("scriptResults");
@@ -157,14 +178,14 @@ void TestScriptProblems::problemUnderTheTable() {
     QCOMPARE(table->item(0, 0)->text(), QStringLiteral("kept"));
 }
 
-void TestScriptProblems::fileThatCannotBeOpened() {
+void TestScopeScript::fileThatCannotBeOpened() {
     const QString missing = directory->filePath("gone.js");
     STEP(chooseScript(missing));
     QCOMPARE(problem()->text(), "The script file cannot be opened: " + missing);
     QVERIFY(!problem()->isHidden());
 }
 
-void TestScriptProblems::nextGoodCallClearsTheProblem() {
+void TestScopeScript::nextGoodCallClearsTheProblem() {
     QVERIFY(writeFile(scriptPath, "var calls = 0;\n"
                                   "(function (set) {\n"
                                   "  calls += 1;\n"
@@ -189,7 +210,7 @@ void TestScriptProblems::nextGoodCallClearsTheProblem() {
 }
 
 // A problem of the file goes once the file is saved right, even before the next capture.
-void TestScriptProblems::savingTheFixedFileClearsTheProblem() {
+void TestScopeScript::savingTheFixedFileClearsTheProblem() {
     QVERIFY(writeFile(scriptPath, "(function (set) { return [; })"));
     STEP(chooseScript(scriptPath));
     QVERIFY(problem()->text().startsWith("Script not loaded, line 1: SyntaxError: "));
@@ -200,7 +221,7 @@ void TestScriptProblems::savingTheFixedFileClearsTheProblem() {
     QCOMPARE(problem()->text(), QString());
 }
 
-void TestScriptProblems::scriptTextIsShownAsPlainText() {
+void TestScopeScript::scriptTextIsShownAsPlainText() {
     QVERIFY(writeFile(scriptPath,
                       "(function (set) { throw new Error('<b>bold</b>\\n<a href=\"x\">link</a>' +"
                       " 'y'.repeat(5000)); })"));
@@ -217,5 +238,39 @@ void TestScriptProblems::scriptTextIsShownAsPlainText() {
     QCOMPARE(problem()->textFormat(), Qt::PlainText);
 }
 
-QTEST_MAIN(TestScriptProblems)
-#include "tst_scriptproblems.moc"
+void TestScopeScript::helpExampleRuns_data() {
+    QTest::addColumn<QString>("page");
+    QTest::newRow("Czech") << ":/help/help.html";
+    QTest::newRow("English") << ":/help/help_en.html";
+}
+
+// The help's example does what the help says, on two captures of two channels.
+void TestScopeScript::helpExampleRuns() {
+    QFETCH(QString, page);
+    const QByteArray example = helpExample(page);
+    QVERIFY2(!example.isEmpty(), qPrintable(page));
+    QVERIFY(writeFile(scriptPath, example));
+    STEP(chooseScript(scriptPath));
+    STEP(enableScript());
+    auto* table = scope->findChild<QTableWidget*>("scriptResults");
+
+    for (int i = 0; i < 2; ++i) {
+        QVector<int> square(100);
+        for (int s = 0; s < square.size(); ++s) {
+            square[s] = s % 10 < 5 ? 0 : 4096;
+        }
+        bench->capture(ScopeOnMemoryPort::analogPayload({square, QVector<int>(100, 1024)}));
+    }
+
+    QVERIFY2(problem()->isHidden(), qPrintable(problem()->text()));
+    QStringList rows;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        rows.append(table->item(row, 0)->text() + "=" + table->item(row, 1)->text());
+    }
+    // The sample rate is 1 kHz: 100 samples span 99 ms.
+    QCOMPARE(rows, (QStringList{"Captures=2", "Stream 1 Vpp=3.300 V", "Stream 2 Vpp=0.000 V",
+                                "Length=99.0 ms"}));
+}
+
+QTEST_MAIN(TestScopeScript)
+#include "tst_scopescript.moc"
