@@ -47,8 +47,15 @@ struct CodeScale {
     float destRange;
     float destMin;
 
+    // One formula for a single level and for a register of them (level: code - deviceMin),
+    // taken by reference: a wide vector passed by value would change the calling convention.
+    template <typename Level> void toVolts(Level& level) const {
+        level = level / deviceMax * destRange + destMin;
+    }
     float volts(int code) const {
-        return static_cast<float>(code - deviceMin) / deviceMax * destRange + destMin;
+        auto level = static_cast<float>(code - deviceMin);
+        toVolts(level);
+        return level;
     }
 };
 
@@ -61,8 +68,13 @@ struct PowerOfTwoScale {
     float destRange;
     float destMin;
 
+    template <typename Level> void toVolts(Level& level) const {
+        level = level * reciprocal * destRange + destMin;
+    }
     float volts(int code) const {
-        return static_cast<float>(code - deviceMin) * reciprocal * destRange + destMin;
+        auto level = static_cast<float>(code - deviceMin);
+        toVolts(level);
+        return level;
     }
 };
 
@@ -84,45 +96,102 @@ template <typename Word, typename Scale> struct ConvertWords {
     }
 };
 
-// Codes at the start of 6-byte frames (three channels). The code of every eighth frame lies at
-// the same place in a 16-byte vector, so eight codes are picked out of three contiguous vectors
-// by two word shuffles, into a small block of plain codes that the two-byte loop converts. The
-// shuffles are the compiler's own vector extension, so the same loop builds for every form and
-// processor; only the frames read whole are read this way.
-using Words8 = std::uint16_t __attribute__((vector_size(16)));
-constexpr int FramesPerGather = 8;
-constexpr int GatherBytes = FramesPerGather * ThreeCodeFrame;
-constexpr int CodesPerBlock = 256;
+// Codes at the start of 6-byte frames (three channels), decoded and converted in one pass, one
+// register of frames at a time. Frame i's code is the low or the high half of 32-bit word 3i/2,
+// so a register's worth of codes is one two-source word shuffle of two loads that cover its
+// frames exactly (the second ends where the last frame ends: nothing behind it is read), the
+// halves sorted by a shift and a mask. The vectors are the compiler's own extension, so the same
+// loop builds for every form and processor, as wide as the form's registers.
+// Each form's register holds the frames' codes as 32-bit words and their volts as floats; the
+// doubles take two registers, each half stored as it stands (a vector wider than the registers
+// would be copied through the stack).
+template <int Lanes> struct FrameTriples;
 
-template <typename Scale> struct ConvertThirdWords {
+#define KELVRA_FRAME_TRIPLE_TYPES(lanes)                                                           \
+    using Words = std::uint32_t __attribute__((vector_size(lanes * 4)));                           \
+    using Ints = std::int32_t __attribute__((vector_size(lanes * 4)));                             \
+    using Floats = float __attribute__((vector_size(lanes * 4)));                                  \
+    using Doubles = double __attribute__((vector_size(lanes * 8)));                                \
+    using HalfDoubles = double __attribute__((vector_size(lanes * 4), aligned(8), may_alias))
+
+template <> struct FrameTriples<4> {
+    KELVRA_FRAME_TRIPLE_TYPES(4);
+    VECTOR_KERNEL void store(double* out, const Doubles& samples) {
+        *reinterpret_cast<HalfDoubles*>(out) = __builtin_shufflevector(samples, samples, 0, 1);
+        *reinterpret_cast<HalfDoubles*>(out + 2) = __builtin_shufflevector(samples, samples, 2, 3);
+    }
+    VECTOR_KERNEL void pick(Words& codes, const Words& first, const Words& second) {
+        // Without a shift by lane (the baseline x86 form has none), the high halves' codes are
+        // moved down by a word shuffle within each half of the register.
+        using HalfWords = std::uint16_t __attribute__((vector_size(16)));
+        const auto words =
+            reinterpret_cast<HalfWords>(__builtin_shufflevector(first, second, 0, 1, 5, 6));
+        codes =
+            reinterpret_cast<Words>(__builtin_shufflevector(words, words, 0, 1, 3, 3, 4, 5, 7, 7)) &
+            Frame::Low16Bits;
+    }
+};
+
+template <> struct FrameTriples<8> {
+    KELVRA_FRAME_TRIPLE_TYPES(8);
+    VECTOR_KERNEL void store(double* out, const Doubles& samples) {
+        *reinterpret_cast<HalfDoubles*>(out) =
+            __builtin_shufflevector(samples, samples, 0, 1, 2, 3);
+        *reinterpret_cast<HalfDoubles*>(out + 4) =
+            __builtin_shufflevector(samples, samples, 4, 5, 6, 7);
+    }
+    VECTOR_KERNEL void pick(Words& codes, const Words& first, const Words& second) {
+        codes = __builtin_shufflevector(first, second, 0, 1, 3, 4, 6, 7, 13, 14);
+        codes = (codes >> Words{0, 16, 0, 16, 0, 16, 0, 16}) & Frame::Low16Bits;
+    }
+};
+
+template <> struct FrameTriples<16> {
+    KELVRA_FRAME_TRIPLE_TYPES(16);
+    VECTOR_KERNEL void store(double* out, const Doubles& samples) {
+        *reinterpret_cast<HalfDoubles*>(out) =
+            __builtin_shufflevector(samples, samples, 0, 1, 2, 3, 4, 5, 6, 7);
+        *reinterpret_cast<HalfDoubles*>(out + 8) =
+            __builtin_shufflevector(samples, samples, 8, 9, 10, 11, 12, 13, 14, 15);
+    }
+    VECTOR_KERNEL void pick(Words& codes, const Words& first, const Words& second) {
+        codes = __builtin_shufflevector(first, second, 0, 1, 3, 4, 6, 7, 9, 10, 12, 13, 15, 24, 26,
+                                        27, 29, 30);
+        codes = (codes >> Words{0, 16, 0, 16, 0, 16, 0, 16, 0, 16, 0, 16, 0, 16, 0, 16}) &
+                Frame::Low16Bits;
+    }
+};
+
+#undef KELVRA_FRAME_TRIPLE_TYPES
+
+template <typename Scale> struct ConvertFrameTriples {
+    template <int RegisterBytes>
     VECTOR_KERNEL void run(double* out, const unsigned char* data, int count, Scale scale,
                            double offset) {
-        std::uint16_t codes[CodesPerBlock];
-        for (int first = 0; first < count; first += CodesPerBlock) {
-            const int block = qMin(CodesPerBlock, count - first);
-            gatherCodes(codes, data + static_cast<size_t>(first) * ThreeCodeFrame, block);
-            ConvertWords<std::uint16_t, Scale>::run(
-                out + first, reinterpret_cast<const unsigned char*>(codes), block, scale, offset);
+        constexpr int Lanes = RegisterBytes / static_cast<int>(sizeof(std::uint32_t));
+        using Layout = FrameTriples<Lanes>;
+        // The second load ends where the register's last frame ends.
+        constexpr int secondLoadAt = Lanes * ThreeCodeFrame - RegisterBytes;
+        typename Layout::Words first;
+        typename Layout::Words second;
+        int i = 0;
+        for (; i + Lanes <= count; i += Lanes) {
+            const unsigned char* frames = data + static_cast<size_t>(i) * ThreeCodeFrame;
+            std::memcpy(&first, frames, sizeof first);
+            std::memcpy(&second, frames + secondLoadAt, sizeof second);
+            typename Layout::Words codes;
+            Layout::pick(codes, first, second);
+            auto volts = __builtin_convertvector(reinterpret_cast<typename Layout::Ints>(codes) -
+                                                     scale.deviceMin,
+                                                 typename Layout::Floats);
+            scale.toVolts(volts);
+            const auto samples = __builtin_convertvector(volts, typename Layout::Doubles) + offset;
+            Layout::store(out + i, samples);
         }
-    }
-
-    VECTOR_KERNEL void gatherCodes(std::uint16_t* codes, const unsigned char* frames, int count) {
-        const int gathers = count / FramesPerGather;
-        for (int g = 0; g < gathers; ++g) {
-            const unsigned char* from = frames + static_cast<size_t>(g) * GatherBytes;
-            Words8 first;
-            Words8 second;
-            Words8 third;
-            std::memcpy(&first, from, sizeof first);
-            std::memcpy(&second, from + sizeof first, sizeof second);
-            std::memcpy(&third, from + 2 * sizeof first, sizeof third);
-            // Words 0, 3, ..., 21 of the 24: six from the first two vectors, two from the third.
-            const Words8 six = __builtin_shufflevector(first, second, 0, 3, 6, 9, 12, 15, 0, 0);
-            const Words8 eight = __builtin_shufflevector(six, third, 0, 1, 2, 3, 4, 5, 10, 13);
-            std::memcpy(codes + static_cast<size_t>(g) * FramesPerGather, &eight, sizeof eight);
-        }
-        for (int i = gathers * FramesPerGather; i < count; ++i) {
-            std::memcpy(codes + i, frames + static_cast<size_t>(i) * ThreeCodeFrame, CodeBytes);
+        for (; i < count; ++i) {
+            const auto code =
+                static_cast<int>(littleEndianCode(data + static_cast<size_t>(i) * ThreeCodeFrame));
+            out[i] = static_cast<double>(scale.volts(code)) + offset;
         }
     }
 };
@@ -160,7 +229,7 @@ void convertCodes(double* out, const unsigned char* data, int count, int stride,
     } else if (littleEndianHost && stride == sizeof(std::uint64_t)) {
         convertWords<std::uint64_t>(out, data, wholeFrames, scale, offset);
     } else if (littleEndianHost && stride == ThreeCodeFrame) {
-        runVectorised<ConvertThirdWords<Scale>>(out, data, wholeFrames, scale, offset);
+        runVectorisedByWidth<ConvertFrameTriples<Scale>>(out, data, wholeFrames, scale, offset);
     } else {
         runVectorised<ConvertStrided<Scale>>(out, data, wholeFrames, stride, scale, offset);
     }

@@ -23,6 +23,13 @@ template <typename Kernel, typename... Args> void baseline(Args... args) {
     Kernel::run(args...);
 }
 
+// Kernels written with the compiler's vector types take the form's register width in bytes.
+constexpr int BaselineRegisterBytes = 16;
+
+template <typename Kernel, typename... Args> void baselineByWidth(Args... args) {
+    Kernel::template run<BaselineRegisterBytes>(args...);
+}
+
 #if KELVRA_WIDE_FORMS
 template <typename Kernel, typename... Args>
 __attribute__((target("avx2"))) void avx2(Args... args) {
@@ -32,6 +39,16 @@ __attribute__((target("avx2"))) void avx2(Args... args) {
 template <typename Kernel, typename... Args>
 __attribute__((target("avx512f"))) void avx512(Args... args) {
     Kernel::run(args...);
+}
+
+template <typename Kernel, typename... Args>
+__attribute__((target("avx2"))) void avx2ByWidth(Args... args) {
+    Kernel::template run<32>(args...);
+}
+
+template <typename Kernel, typename... Args>
+__attribute__((target("avx512f"))) void avx512ByWidth(Args... args) {
+    Kernel::template run<64>(args...);
 }
 #endif
 
@@ -51,6 +68,22 @@ template <typename Kernel, typename... Args> void runVectorised(Args... args) {
     }
 #endif
     VectorForms::baseline<Kernel>(args...);
+}
+
+template <typename Kernel, typename... Args> void runVectorisedByWidth(Args... args) {
+#if KELVRA_WIDE_FORMS
+    switch (InstructionSet::active()) {
+    case InstructionSet::Avx512:
+        VectorForms::avx512ByWidth<Kernel>(args...);
+        return;
+    case InstructionSet::Avx2:
+        VectorForms::avx2ByWidth<Kernel>(args...);
+        return;
+    case InstructionSet::Baseline:
+        break;
+    }
+#endif
+    VectorForms::baselineByWidth<Kernel>(args...);
 }
 
 #endif // VECTORKERNEL_H
