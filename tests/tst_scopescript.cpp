@@ -31,9 +31,13 @@ QByteArray helpExample(const QString& page) {
         return QByteArray();
     }
     const QString html = QString::fromUtf8(file.readAll());
-    const int start = html.indexOf(QLatin1String("<pre>"));
+    // The scripts' section holds one example; other sections may show files of their own.
+    const int section = html.indexOf(QLatin1String("<a name=\"skript\">"));
+    const int nextSection = html.indexOf(QLatin1String("<h2>"), section);
+    const int start = html.indexOf(QLatin1String("<pre>"), section);
     const int end = html.indexOf(QLatin1String("</pre>"), start);
-    if (start < 0 || end < 0 || html.indexOf(QLatin1String("<pre>"), end) >= 0) {
+    if (section < 0 || start < 0 || end < 0 || (nextSection >= 0 && end > nextSection) ||
+        html.lastIndexOf(QLatin1String("<pre>"), nextSection) != start) {
         return QByteArray();
     }
     QString code = html.mid(start + 5, end - start - 5);
