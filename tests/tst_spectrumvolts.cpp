@@ -104,6 +104,8 @@ private slots:
     void peakMarkerShowsFrequencyAndLevel();
     void silentSpectrumHasNoPeak();
     void windowChangeRescalesWithTheNextCapture();
+    void yCursorReadsTheUnitShown_data();
+    void yCursorReadsTheUnitShown();
 };
 
 void TestSpectrumVolts::transformScaleStaysTheDefault() {
@@ -248,6 +250,31 @@ void TestSpectrumVolts::windowChangeRescalesWithTheNextCapture() {
     QCOMPARE(spectrum.bin(k0), windowed);
     spectrum.feed(tone);
     QVERIFY(qAbs(spectrum.bin(k0) / rms(Amplitude) - 1.0) < 1e-9);
+}
+
+void TestSpectrumVolts::yCursorReadsTheUnitShown_data() {
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<double>("position");
+    QTest::addColumn<QString>("label");
+    QTest::newRow("transform's scale") << "X" << 0.5 << "0.500";
+    QTest::newRow("volts rms") << "Vrms" << 0.5 << "500.000 mVrms";
+    QTest::newRow("dBV") << "dBV" << -6.0 << "-6.000 dBV";
+}
+
+// A Y cursor stays where it is when the unit changes and reads its place in the new unit.
+void TestSpectrumVolts::yCursorReadsTheUnitShown() {
+    QFETCH(QString, unit);
+    QFETCH(double, position);
+    SpectrumView spectrum;
+    spectrum.plot->addYCursor();
+    ExtendedPlot::Cursor* cursor = nullptr;
+    for (int i = 0; i < spectrum.plot->itemCount() && !cursor; ++i)
+        cursor = dynamic_cast<ExtendedPlot::Cursor*>(spectrum.plot->item(i));
+    QVERIFY(cursor);
+    cursor->move(position, spectrum.plot);
+    spectrum.chooseUnit(unit);
+    QCOMPARE(cursor->value, position);
+    QTEST(cursor->label->text(), "label");
 }
 
 QTEST_MAIN(TestSpectrumVolts)
