@@ -135,7 +135,9 @@ void TestSpectrumVolts::binCentredSineReadsItsVolts_data() {
     QTest::addColumn<int>("count");
     QTest::addColumn<bool>("window");
     for (int length : TransformLengths) {
-        for (int count : {length, qMin(length, ShortCapture)}) {
+        for (int count : {length, ShortCapture}) {
+            if (count > length)
+                continue;
             for (bool window : {true, false}) {
                 QTest::addRow("N %d, %d samples, %s", length, count,
                               window ? "Hamming" : "no window")
