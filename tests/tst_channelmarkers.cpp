@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QSignalSpy>
 #include <QtTest>
 
 #include <memory>
@@ -131,6 +132,7 @@ private slots:
     void fewerChannelsHideTheSpareTags();
     void digitalChannelIsNamedInBlack();
     void triggerLinesStandApartFromTheFourthTrace();
+    void newTagIsDrawnWhileTheViewStands();
 };
 
 void TestChannelMarkers::markersNameTheChannelsOn_data() {
@@ -267,6 +269,39 @@ void TestChannelMarkers::triggerLinesStandApartFromTheFourthTrace() {
         QCOMPARE(line->pen().color(), QColor(Qt::red));
         QVERIFY(line->pen().style() != trace.style());
     }
+}
+
+// With the traces overlaid, the third channel in place of the second leaves the view and the
+// graphs as they were, so a frame would redraw only the traces: the tag must show the new name
+// all the same, as a drawing of the whole plot shows it.
+void TestChannelMarkers::newTagIsDrawnWhileTheViewStands() {
+    MarkerBench bench;
+    bench.scope->resize(1000, 700);
+    bench.scope->show();
+    QVERIFY(QTest::qWaitForWindowExposed(bench.scope.get()));
+    ExtendedPlot* plot = bench.plot();
+    QSignalSpy drawn(plot, &QCustomPlot::afterReplot);
+    bench.offsetAction()->trigger();
+    bench.toggleChannel(2);
+    drawn.clear();
+    bench.captureAnalog();
+    QVERIFY(drawn.count() > 0 || drawn.wait());
+    const QCPRange view = plot->yAxis->range();
+
+    bench.toggleChannel(2);
+    bench.toggleChannel(3);
+    drawn.clear();
+    bench.captureAnalog();
+    QVERIFY(drawn.count() > 0 || drawn.wait());
+    QCOMPARE(plot->yAxis->range(), view);
+    QCOMPARE(bench.texts(), (QStringList{"CH1", "CH3"}));
+
+    const QRect area = tagRect(bench.markers().tag(1)).toAlignedRect();
+    const QImage shown = plot->grab(area).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage whole = plot->toPixmap(plot->width(), plot->height())
+                             .toImage()
+                             .convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(shown, whole.copy(area));
 }
 
 QTEST_MAIN(TestChannelMarkers)

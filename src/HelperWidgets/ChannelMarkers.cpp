@@ -8,6 +8,9 @@ const QMargins TagPadding(3, 1, 3, 1);
 const QColor TagText(Qt::white);
 // Room between two tags on one level, in pixels.
 constexpr double TagGap = 4.0;
+// QCustomPlot's layer of the grid, below the traces: the tags are drawn with the grid, which is
+// drawn anew with the view, not with every capture's traces.
+const QString TagLayer = QStringLiteral("grid");
 
 } // namespace
 
@@ -30,6 +33,7 @@ QCPItemText* ChannelMarkers::tagAt(int i) {
         made->setPadding(TagPadding);
         made->setColor(TagText);
         made->setSelectable(false);
+        made->setLayer(TagLayer);
         made->position->setTypeX(QCPItemPosition::ptAxisRectRatio);
         made->position->setTypeY(QCPItemPosition::ptPlotCoords);
         tags.append(made);

@@ -10,7 +10,9 @@ class QCustomPlot;
 // Tags at the plot's left edge that name each channel's trace ("CH1" …) in the trace's colour,
 // each sitting on its channel's zero level. Channels that share a zero level (the traces drawn
 // on their own volts) line up side by side on it. The tags are items of the plot, made once and
-// reused; they are rewritten only when the channels, their colours or their levels change.
+// reused; they are rewritten only when the channels, their colours or their levels change. They
+// lie below the traces, with the grid, so that a capture redraws the traces without them; the
+// owner has the drawing below the traces redone when they change.
 class ChannelMarkers {
 public:
     struct Marker {

@@ -464,14 +464,18 @@ const ChannelMarkers& ExtendedPlot::channelMarkers() const {
     return markers;
 }
 
+// The tags are drawn with the grid, below the traces, which a frame that brings only new data
+// keeps as it was drawn: when they change, that drawing is redone with the next frame.
 void ExtendedPlot::takeChannelMarkers(DataSet* dataSet) {
-    markers.take(dataSet->length(), [dataSet](int i) {
+    const bool changed = markers.take(dataSet->length(), [dataSet](int i) {
         const DataStream* stream = dataSet->getData(i);
         const QColor colour = stream->getType() == DataStream::Double
                                   ? graph_colors[i % AnalogColorCount]
                                   : LogicColour;
         return ChannelMarkers::Marker{dataSet->channelNumber(i), stream->getOffset(), colour};
     });
+    if (changed && !mPaintBuffers.isEmpty())
+        mPaintBuffers.first()->setInvalidated();
 }
 
 QString ExtendedPlot::yCursorText(double y) const {
