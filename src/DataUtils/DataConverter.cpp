@@ -104,21 +104,26 @@ template <typename Word, typename Scale> struct ConvertWords {
 // loop builds for every form and processor, as wide as the form's registers.
 // Each form's register holds the frames' codes as 32-bit words and their volts as floats; the
 // doubles take two registers, each half stored as it stands (a vector wider than the registers
-// would be copied through the stack).
+// would be copied through the stack). The output need not be aligned to a register, so each half
+// is stored by a copy, which the compiler makes one unaligned store.
 template <int Lanes> struct FrameTriples;
+
+template <typename Half> VECTOR_KERNEL void storeHalf(double* out, const Half& half) {
+    std::memcpy(out, &half, sizeof half);
+}
 
 #define KELVRA_FRAME_TRIPLE_TYPES(lanes)                                                           \
     using Words = std::uint32_t __attribute__((vector_size(lanes * 4)));                           \
     using Ints = std::int32_t __attribute__((vector_size(lanes * 4)));                             \
     using Floats = float __attribute__((vector_size(lanes * 4)));                                  \
     using Doubles = double __attribute__((vector_size(lanes * 8)));                                \
-    using HalfDoubles = double __attribute__((vector_size(lanes * 4), aligned(8), may_alias))
+    using HalfDoubles = double __attribute__((vector_size(lanes * 4)))
 
 template <> struct FrameTriples<4> {
     KELVRA_FRAME_TRIPLE_TYPES(4);
     VECTOR_KERNEL void store(double* out, const Doubles& samples) {
-        *reinterpret_cast<HalfDoubles*>(out) = __builtin_shufflevector(samples, samples, 0, 1);
-        *reinterpret_cast<HalfDoubles*>(out + 2) = __builtin_shufflevector(samples, samples, 2, 3);
+        storeHalf<HalfDoubles>(out, __builtin_shufflevector(samples, samples, 0, 1));
+        storeHalf<HalfDoubles>(out + 2, __builtin_shufflevector(samples, samples, 2, 3));
     }
     VECTOR_KERNEL void pick(Words& codes, const Words& first, const Words& second) {
         // Without a shift by lane (the baseline x86 form has none), the high halves' codes are
@@ -135,10 +140,8 @@ template <> struct FrameTriples<4> {
 template <> struct FrameTriples<8> {
     KELVRA_FRAME_TRIPLE_TYPES(8);
     VECTOR_KERNEL void store(double* out, const Doubles& samples) {
-        *reinterpret_cast<HalfDoubles*>(out) =
-            __builtin_shufflevector(samples, samples, 0, 1, 2, 3);
-        *reinterpret_cast<HalfDoubles*>(out + 4) =
-            __builtin_shufflevector(samples, samples, 4, 5, 6, 7);
+        storeHalf<HalfDoubles>(out, __builtin_shufflevector(samples, samples, 0, 1, 2, 3));
+        storeHalf<HalfDoubles>(out + 4, __builtin_shufflevector(samples, samples, 4, 5, 6, 7));
     }
     VECTOR_KERNEL void pick(Words& codes, const Words& first, const Words& second) {
         codes = __builtin_shufflevector(first, second, 0, 1, 3, 4, 6, 7, 13, 14);
@@ -149,10 +152,10 @@ template <> struct FrameTriples<8> {
 template <> struct FrameTriples<16> {
     KELVRA_FRAME_TRIPLE_TYPES(16);
     VECTOR_KERNEL void store(double* out, const Doubles& samples) {
-        *reinterpret_cast<HalfDoubles*>(out) =
-            __builtin_shufflevector(samples, samples, 0, 1, 2, 3, 4, 5, 6, 7);
-        *reinterpret_cast<HalfDoubles*>(out + 8) =
-            __builtin_shufflevector(samples, samples, 8, 9, 10, 11, 12, 13, 14, 15);
+        storeHalf<HalfDoubles>(out,
+                               __builtin_shufflevector(samples, samples, 0, 1, 2, 3, 4, 5, 6, 7));
+        storeHalf<HalfDoubles>(
+            out + 8, __builtin_shufflevector(samples, samples, 8, 9, 10, 11, 12, 13, 14, 15));
     }
     VECTOR_KERNEL void pick(Words& codes, const Words& first, const Words& second) {
         codes = __builtin_shufflevector(first, second, 0, 1, 3, 4, 6, 7, 9, 10, 12, 13, 15, 24, 26,
