@@ -343,6 +343,14 @@ void TestLiveJSScript::failedLoads_data() {
         << true << QByteArray("var a = 1;\nundefinedName.call();\n(function () { return 1; })")
         << "ReferenceError: undefinedName is not defined"
         << "Script not loaded, line 2: ReferenceError: undefinedName is not defined";
+    // Reading the error's text runs the script's own code, under the same time limit.
+    QTest::newRow("an error whose text never ends")
+        << true
+        << QByteArray("var e = new Error('x');\n"
+                      "e.toString = function () { while (true) {} };\n"
+                      "throw e;\n")
+        << "JS Script interrupted"
+        << "Interrupted: the script ran longer than 1 s. It runs again when its file is saved.";
 }
 
 void TestLiveJSScript::failedLoads() {

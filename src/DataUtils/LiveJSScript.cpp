@@ -55,12 +55,26 @@ const char* const RowReaderSource =
     " } catch (e) { return thrown(e); } })";
 const char* const RowReaderFileName = "<script rows>";
 
+// The line and the text of an error that the file threw while it was evaluated, read inside the
+// engine and so under the time limit: the error's toString and its properties may be the
+// script's own code. Gives {line, message}.
+const char* const LoadErrorReaderSource =
+    "(function (e, maxText) {"
+    " var line = 0;"
+    " try { if (typeof e.lineNumber === 'number') line = e.lineNumber; } catch (ignored) {}"
+    " var message;"
+    " try { message = String(e); } catch (ignored) { message = 'Error: (a value without text)'; }"
+    " if (message.length > maxText) message = message.substring(0, maxText - 1) + '\u2026';"
+    " return { line: line, message: message }; })";
+const char* const LoadErrorReaderFileName = "<script load error>";
+
 } // namespace
 
 LiveJSScript::LiveJSScript(QJSEngine* scriptEngine, QString scriptPath)
     : engine(scriptEngine), path(std::move(scriptPath)), watchdog(scriptEngine, TimeLimit) {
     catcher = engine->evaluate(CatcherSource, CatcherFileName);
     rowReader = engine->evaluate(RowReaderSource, RowReaderFileName);
+    loadErrorReader = engine->evaluate(LoadErrorReaderSource, LoadErrorReaderFileName);
     connect(&watcher, &QFileSystemWatcher::fileChanged, this, &LiveJSScript::loadScript);
     connect(&watcher, &QFileSystemWatcher::directoryChanged, this, &LiveJSScript::directoryChanged);
     loadScript();
@@ -165,15 +179,26 @@ void LiveJSScript::evaluate(const QString& source) {
         return;
     }
     if (function.isError()) {
-        qDebug().noquote() << function.toString();
-        valid = false;
-        loadProblem = ScriptProblem::notLoaded(
-            function.property(QStringLiteral("lineNumber")).toInt(), function.toString());
+        reportLoadError();
         return;
     }
     valid = true;
     // A file that only declares its function loads, but gives nothing to call.
     loadProblem = function.isCallable() ? QString() : ScriptProblem::noFunction();
+}
+
+void LiveJSScript::reportLoadError() {
+    valid = false;
+    watchdog.arm();
+    const QJSValue error = loadErrorReader.call({function, MaximumText});
+    if (watchdog.disarm()) {
+        reportInterruption();
+        loadProblem = ScriptProblem::interrupted();
+        return;
+    }
+    const QString text = error.property(QStringLiteral("message")).toString();
+    qDebug().noquote() << text;
+    loadProblem = ScriptProblem::notLoaded(error.property(QStringLiteral("line")).toInt(), text);
 }
 
 void LiveJSScript::directoryChanged() {

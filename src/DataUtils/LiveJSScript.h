@@ -84,12 +84,14 @@ private:
     QJSValue packed(const QList<QJSValue>& arguments);
     void reportInterruption();
     void evaluate(const QString& source);
+    void reportLoadError();
 
     QJSEngine* engine;
     QFileSystemWatcher watcher;
     QJSValue function;
     QJSValue catcher;
     QJSValue rowReader;
+    QJSValue loadErrorReader;
     QString path;
     bool valid = false;
     QString loadProblem;
