@@ -5,9 +5,12 @@
 #include "BoardHardware.h"
 #include "BoardProgram.h"
 #include "ButtonHit.h"
+#include "ChannelReadings.h"
+#include "ChannelSelector.h"
 #include "ExtendedPlot.h"
 #include "FrequencyControl.h"
 #include "GeneratorWidget.h"
+#include "PWMWidget.h"
 #include "PortSelection.h"
 #include "ProtocolCodes.h"
 #include "RunLight.h"
@@ -19,6 +22,7 @@
 #include "WireFrames.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -68,6 +72,14 @@ constexpr int LongReadingSamples = 256;
 // A capture of the slow sine spans most of the range; one of the aliased fast signal hardly any.
 constexpr double SlowSineSpanVolts = 2.0;
 
+// The board wires its PWM output, 100 Hz at power-up, to channel 2; sampled at 20 kSa/s a period
+// is 200 samples, so the duty cycle is read to half a percent.
+constexpr int PwmChannel = 1;
+constexpr double PwmHertz = 100.0;
+constexpr int PwmSampleRate = 20000;
+constexpr double PwmDuty = 0.25;
+constexpr double DutyTolerance = 0.005;
+
 double sineBase() {
     return OffsetSetting * FullScale / SettingScale;
 }
@@ -107,6 +119,7 @@ private slots:
     void cleanup();
     void capturesFollowTheGeneratorAndTheSettings();
     void aFastGeneratorLeavesTheTriggerOnTime();
+    void dutyCycleOfThePwmOnItsChannel();
 
 private:
     void connectAndOpenScope();
@@ -273,6 +286,52 @@ void TestScopeEndToEnd::aFastGeneratorLeavesTheTriggerOnTime() {
     const double span = labelVolts(labelStartingWith("Max:")->text()) -
                         labelVolts(labelStartingWith("Min:")->text());
     QVERIFY2(span > SlowSineSpanVolts, qPrintable(QString::number(span)));
+}
+
+// The PWM output set to 25 % in its window reads 25 % on the channel it is wired to, once that
+// channel is picked in the "Measurement" tab; the recorder keeps the first channel.
+void TestScopeEndToEnd::dutyCycleOfThePwmOnItsChannel() {
+    STEP(connectAndOpenScope());
+    STEP(press(button(window.get(), "PWM output")));
+    auto* pwm = topLevel<PWMWidget>();
+    QVERIFY(pwm != nullptr);
+    typeValue(pwm->findChild<SliderControl*>("dutyCycleSlider"), QString::number(PwmDuty * 100));
+
+    clickButton(WidgetFinder::childWithText<QCheckBox>(scope, "Channel 2"));
+    auto* box = scope->findChild<ChannelSelector*>("measurementChannel")->box();
+    QTest::keyClick(box, Qt::Key_Home);
+    for (int i = 0; i <= PwmChannel; ++i) {
+        QTest::keyClick(box, Qt::Key_Down);
+    }
+    QCOMPARE(scope->measuredChannel(), PwmChannel);
+    typeValue(scope->findChild<FrequencyControl*>("sampleRateControl"),
+              QString::number(PwmSampleRate));
+    QTRY_COMPARE_WITH_TIMEOUT(scope->findChild<FrequencyControl*>("sampleRateControl")->getValue(),
+                              float(PwmSampleRate), BoardTimeoutMs);
+
+    ChannelReadings last;
+    int captures = 0;
+    connect(scope, &ScopeWidget::channelMeasured, this, [&](const ChannelReadings& readings) {
+        last = readings;
+        ++captures;
+    });
+    QSignalSpy averages(scope, &ScopeWidget::yieldAverageVoltage);
+    STEP(press(button(scope, "Start")));
+    // Captures taken before the PWM output has its new duty cycle read the old one.
+    QTRY_VERIFY_WITH_TIMEOUT(captures > 0 && std::abs(last.dutyCycle - PwmDuty) < DutyTolerance,
+                             BoardTimeoutMs);
+    QCOMPARE(last.channel, PwmChannel);
+    QVERIFY2(std::abs(last.frequency - PwmHertz) < PwmHertz * 0.01,
+             qPrintable(QString::number(last.frequency)));
+    QVERIFY(std::abs(last.max - FullScale) < VoltsTolerance);
+    QVERIFY(std::abs(last.min) < VoltsTolerance);
+    const QString duty = labelStartingWith("Duty cycle:")->text();
+    QVERIFY2(duty.startsWith("Duty cycle:  2") && duty.endsWith(" %"), qPrintable(duty));
+    // The recorder still takes channel 1, the generator's sine around 1.65 V.
+    QVERIFY(!averages.isEmpty());
+    QVERIFY2(std::abs(averages.last().at(0).toFloat() - FullScale / 2) < 0.1,
+             qPrintable(QString::number(averages.last().at(0).toFloat())));
+    disconnect(scope, &ScopeWidget::channelMeasured, this, nullptr);
 }
 
 QTEST_MAIN(TestScopeEndToEnd)
