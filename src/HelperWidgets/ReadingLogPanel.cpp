@@ -73,7 +73,6 @@ void ReadingLogPanel::startLogging() {
     showProgress();
     status->show();
     progressTimer.start();
-    emit loggingChanged(true);
 }
 
 void ReadingLogPanel::logReading(const QVector<double>& values) {
@@ -101,7 +100,6 @@ void ReadingLogPanel::showStopped() {
     status->setText(tr("Logged %1 rows to %2 in %3.")
                         .arg(QString::number(log.rows()), QFileInfo(log.fileName()).fileName(),
                              runningTime(log.elapsedMilliseconds())));
-    emit loggingChanged(false);
 }
 
 void ReadingLogPanel::showProgress() {

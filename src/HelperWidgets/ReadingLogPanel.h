@@ -24,15 +24,11 @@ public:
                              QWidget* parent = nullptr);
 
     bool isLogging() const { return log.isRunning(); }
-    QPushButton* button() const { return toggleButton; }
 
 public slots:
     // One row, while the log runs; NaN for a value the reading lacks.
     void logReading(const QVector<double>& values);
     void stopLogging();
-
-signals:
-    void loggingChanged(bool logging);
 
 private slots:
     void toggleLogging();
