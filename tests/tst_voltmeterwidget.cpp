@@ -507,7 +507,7 @@ void TestVoltmeterWidget::logStops() {
         QVERIFY(WidgetFinder::press(bench.voltmeter.get(), how));
     }
     QVERIFY(WidgetFinder::button(bench.voltmeter.get(), "Log to file…"));
-    QVERIFY2(bench.logStatus()->text().startsWith("Logged 1 rows to volts.csv in 0:00:"),
+    QVERIFY2(bench.logStatus()->text().startsWith("Logged to volts.csv: rows 1 in 0:00:"),
              qPrintable(bench.logStatus()->text()));
     bench.protocol.setDevice(&bench.device);
     bench.receive(SteadyReading);
@@ -572,8 +572,9 @@ void TestVoltmeterWidget::theLogsFileNameIsPlainText() {
     QVERIFY(bench.startLog(folder.filePath(name)));
     bench.receive(SteadyReading);
     QCOMPARE(bench.logStatus()->textFormat(), Qt::PlainText);
-    QTRY_VERIFY2(bench.logStatus()->text().startsWith("Logging to " + name + ": 1 rows, "),
-                 qPrintable(bench.logStatus()->text()));
+    QTRY_VERIFY2(
+        bench.logStatus()->text().startsWith("Logging to " + name + ": rows 1, running 0:00:"),
+        qPrintable(bench.logStatus()->text()));
 }
 
 QTEST_MAIN(TestVoltmeterWidget)

@@ -54,7 +54,7 @@ bool ReadingLogFile::append(const QVector<double>& values) {
     log->append(QDateTime::currentDateTime(), double(clock.nsecsElapsed()) * NanosecondsToSeconds,
                 values);
     if (!log->isOk()) {
-        fail(tr("Logging to %1 stopped: %2. The %3 rows written before are kept.")
+        fail(tr("Logging to %1 stopped: %2. Rows kept in the file: %3.")
                  .arg(QDir::toNativeSeparators(file.fileName()), writeError(),
                       QString::number(rowCount)));
         return false;

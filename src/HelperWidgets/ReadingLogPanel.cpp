@@ -97,13 +97,13 @@ void ReadingLogPanel::stopLogging() {
 void ReadingLogPanel::showStopped() {
     progressTimer.stop();
     toggleButton->setText(tr("Log to file…"));
-    status->setText(tr("Logged %1 rows to %2 in %3.")
-                        .arg(QString::number(log.rows()), QFileInfo(log.fileName()).fileName(),
+    status->setText(tr("Logged to %1: rows %2 in %3.")
+                        .arg(QFileInfo(log.fileName()).fileName(), QString::number(log.rows()),
                              runningTime(log.elapsedMilliseconds())));
 }
 
 void ReadingLogPanel::showProgress() {
-    status->setText(tr("Logging to %1: %2 rows, %3")
+    status->setText(tr("Logging to %1: rows %2, running %3")
                         .arg(QFileInfo(log.fileName()).fileName(), QString::number(log.rows()),
                              runningTime(log.elapsedMilliseconds())));
 }
