@@ -28,6 +28,9 @@ constexpr double SecondsToMilliseconds = 1000.0;
 // How long a capture may take beyond its samples' time before Auto gives up on it: the board's
 // wait for a trigger event in auto mode and the link, with a wide margin.
 constexpr int CaptureGraceMs = 3000;
+// How long the settings may take to reach the board and be answered: the controls' throttling
+// and the link, with a wide margin.
+constexpr int SettingsGraceMs = 5000;
 constexpr double KilohertzToHertz = 1000.0;
 
 } // namespace
@@ -54,8 +57,6 @@ ScopeAutoset::ScopeAutoset(Protocol* sharedProtocol, int id, DataSet* scopeData,
     connect(controls.stop, &QPushButton::pressed, this, &ScopeAutoset::userPressedStop);
     connect(controls.trigger, &SliderControl::valueChangedDelayed, this,
             [this] { controlSent(TriggerLevel); });
-    connect(controls.sampleRate, &FrequencyControl::valueChangedDelayed, this,
-            [this] { controlSent(SampleRate); });
     connect(controls.buffer, &SliderControl::valueChangedDelayed, this,
             [this] { controlSent(Buffer); });
     connect(protocol, &Protocol::deviceReconnected, this, &ScopeAutoset::boardRestarted);
@@ -73,11 +74,12 @@ void ScopeAutoset::run() {
 }
 
 // Every setting goes through the window's own control; those that send it throttled are waited
-// for, so that the board has them all before the start.
+// for, so that the board has them all before the start. A search capture is a single one, so
+// that the board sends nothing after it that a later step could take for its own.
 void ScopeAutoset::apply(const AutosetPlan& plan, bool autoMode, double level, bool setLevel) {
     phase = Phase::Settling;
     pending = 0;
-    controls.single->setChecked(false);
+    controls.single->setChecked(!finalStart);
     controls.autoTrigger->setChecked(autoMode);
     if (setLevel) {
         controls.risingEdge->setChecked(true);
@@ -86,6 +88,7 @@ void ScopeAutoset::apply(const AutosetPlan& plan, bool autoMode, double level, b
     }
     setSampleRate(plan.requestedRate);
     setBuffer(plan.bufferSize);
+    watchdog.start(SettingsGraceMs);
     startWhenSent();
 }
 
@@ -218,18 +221,25 @@ void ScopeAutoset::boardRestarted() {
         end(tr("Auto: stopped, the board went away or started afresh"));
 }
 
+// The board answers a new sample rate with its divisor. The link keeps its order, so once that
+// answer is in, every capture taken at the rate before has arrived too: none of them can pass
+// for the next step's capture.
 void ScopeAutoset::replyReceived() {
     const CommandRecord* reply = protocol->getLastCommand();
-    if (reply->functionId == functionId && reply->code == Reply::Scope::BaseFrequency &&
-        reply->value > 0)
+    if (reply->functionId != functionId)
+        return;
+    if (reply->code == Reply::Scope::BaseFrequency && reply->value > 0)
         timerClock = reply->value;
+    if (reply->code == Reply::Scope::Divisor)
+        controlSent(SampleRate);
 }
 
 void ScopeAutoset::noCapture() {
-    if (phase != Phase::Capturing)
+    if (phase == Phase::Idle)
         return;
     press(controls.stop);
-    end(tr("Auto: no capture came from the board"));
+    end(phase == Phase::Settling ? tr("Auto: the board did not answer the settings")
+                                 : tr("Auto: no capture came from the board"));
 }
 
 int ScopeAutoset::memoryLimit() const {
