@@ -53,7 +53,6 @@ using ViewerSteps::childWithText;
 using ViewerSteps::press;
 using ViewerSteps::waitUntil;
 
-constexpr int SetupTimeoutMs = 30000;
 // A run that takes longer than this per row has stalled.
 constexpr double StalledMsPerRow = 5.0;
 constexpr double MicrosecondsPerSecond = 1e6;
