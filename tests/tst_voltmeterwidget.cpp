@@ -20,11 +20,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QTimer>
 #include <QtTest>
 
@@ -575,6 +577,15 @@ void TestVoltmeterWidget::theLogsFileNameIsPlainText() {
     QTRY_VERIFY2(
         bench.logStatus()->text().startsWith("Logging to " + name + ": rows 1, running 0:00:"),
         qPrintable(bench.logStatus()->text()));
+    // The tooltip, read as a tooltip reads it, names the whole path as it is.
+    const QString tip = bench.logStatus()->toolTip();
+    QTextDocument shown;
+    if (Qt::mightBeRichText(tip))
+        shown.setHtml(tip);
+    else
+        shown.setPlainText(tip);
+    QCOMPARE(shown.toPlainText(),
+             QDir::toNativeSeparators(QFileInfo(folder.filePath(name)).absoluteFilePath()));
 }
 
 QTEST_MAIN(TestVoltmeterWidget)

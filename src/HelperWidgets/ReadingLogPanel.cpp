@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QTime>
 #include <QVBoxLayout>
 
@@ -69,7 +70,9 @@ void ReadingLogPanel::startLogging() {
         return;
     }
     toggleButton->setText(tr("Stop logging"));
-    status->setToolTip(QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath()));
+    // A tooltip takes text that looks like markup for markup: the path is escaped into it.
+    status->setToolTip(
+        Qt::convertFromPlainText(QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath())));
     showProgress();
     status->show();
     progressTimer.start();
