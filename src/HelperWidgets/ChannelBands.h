@@ -1,6 +1,8 @@
 #ifndef CHANNELBANDS_H
 #define CHANNELBANDS_H
 
+#include "SteadyList.h"
+
 #include <QVector>
 
 // Where stacked channels' traces begin on a plot: a channel's own volts are the plot's less its
@@ -19,15 +21,7 @@ public:
     // drawn on their own volts. A steady stream of captures keeps its bands: they are compared
     // in place and rebuilt only when they change. True when they changed.
     template <typename BandOf> bool take(int count, BandOf bandOf) {
-        bool same = bands.size() == count;
-        for (int i = 0; same && i < count; ++i)
-            same = bands[i] == bandOf(i);
-        if (same)
-            return false;
-        bands.clear();
-        for (int i = 0; i < count; ++i)
-            bands.append(bandOf(i));
-        return true;
+        return replaceWhenChanged(bands, count, bandOf);
     }
 
     // The band in which y lies, or null without bands; below the lowest band is still the

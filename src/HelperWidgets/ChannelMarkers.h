@@ -1,6 +1,8 @@
 #ifndef CHANNELMARKERS_H
 #define CHANNELMARKERS_H
 
+#include "SteadyList.h"
+
 #include <QColor>
 #include <QVector>
 
@@ -29,14 +31,8 @@ public:
     // Shows count markers, markerOf(i) giving the i-th, in the order of the traces. True when
     // they changed.
     template <typename MarkerOf> bool take(int count, MarkerOf markerOf) {
-        bool same = markers.size() == count;
-        for (int i = 0; same && i < count; ++i)
-            same = markers[i] == markerOf(i);
-        if (same)
+        if (!replaceWhenChanged(markers, count, markerOf))
             return false;
-        markers.clear();
-        for (int i = 0; i < count; ++i)
-            markers.append(markerOf(i));
         place();
         return true;
     }
