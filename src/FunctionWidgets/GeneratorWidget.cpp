@@ -5,6 +5,7 @@
 #include "Protocol.h"
 #include "ProtocolCodes.h"
 #include "RunControls.h"
+#include "SettingRanges.h"
 #include "SliderControl.h"
 
 #include <QButtonGroup>
@@ -16,7 +17,6 @@
 
 namespace {
 
-constexpr float InitialFrequency = 100.0f;
 // An output's light needs no time-out: it is green from its start to its stop.
 constexpr int RunIndicatorTimeout = 1000;
 
@@ -31,7 +31,8 @@ GeneratorWidget::GeneratorWidget(Protocol* sharedProtocol, int id)
 void GeneratorWidget::buildControls() {
     auto* layout = new QVBoxLayout(this);
 
-    frequencyControl = new FrequencyControl(tr("Frequency:"), InitialFrequency, false);
+    frequencyControl =
+        new FrequencyControl(tr("Frequency:"), SettingRanges::Generator::InitialFrequency, false);
     frequencyControl->setObjectName("frequencyControl");
     layout->addWidget(frequencyControl);
     outOfRangeLabel = new QLabel(
@@ -41,12 +42,11 @@ void GeneratorWidget::buildControls() {
     outOfRangeLabel->hide();
     layout->addWidget(outOfRangeLabel);
 
-    amplitudeSlider = new SliderControl(tr("Amplitude: %1 %"), 100.0f, 0.0f, 100.0f, 0.1f);
+    amplitudeSlider = new SliderControl(tr("Amplitude: %1 %"), SettingRanges::Generator::Amplitude);
     amplitudeSlider->setObjectName("amplitudeSlider");
-    offsetSlider = new SliderControl(tr("Offset: %1 %"), 0.0f, 0.0f, 100.0f, 0.1f);
+    offsetSlider = new SliderControl(tr("Offset: %1 %"), SettingRanges::Generator::Offset);
     offsetSlider->setObjectName("offsetSlider");
-    voltageSlider = new SliderControl(tr("Voltage: %1 V"), 0.0f, 0.0f,
-                                      Encoding::Generator::FixedVoltageSpan, 0.001f);
+    voltageSlider = new SliderControl(tr("Voltage: %1 V"), SettingRanges::Generator::Voltage);
     voltageSlider->setObjectName("voltageSlider");
     fixedVoltageBox = new QCheckBox(tr("Force fixed voltage"));
     for (QWidget* control :

@@ -19,7 +19,22 @@ class GeneratorWidget : public QWidget {
 public:
     enum Shape { Sine = 1, Triangle = 2, Square = 3, Noise = 4, Saw = 5 };
 
+    // The controls that a saved setup reads and sets as the user does; the shapes by their ids.
+    struct SetupControls {
+        QButtonGroup* shapes;
+        FrequencyControl* frequency;
+        SliderControl* amplitude;
+        SliderControl* offset;
+        SliderControl* voltage;
+        QCheckBox* fixedVoltage;
+    };
+
     GeneratorWidget(Protocol* protocol, int functionId);
+
+    SetupControls setupControls() const {
+        return {shapeButtons,  frequencyControl, amplitudeSlider,
+                offsetSlider, voltageSlider,    fixedVoltageBox};
+    }
 
 public slots:
     void configureAll();

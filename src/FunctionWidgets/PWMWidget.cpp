@@ -6,6 +6,7 @@
 #include "Protocol.h"
 #include "ProtocolCodes.h"
 #include "RunControls.h"
+#include "SettingRanges.h"
 #include "SliderControl.h"
 
 #include <QPushButton>
@@ -13,8 +14,6 @@
 
 namespace {
 
-constexpr float InitialFrequency = 100.0f;
-constexpr float InitialDutyCycle = 50.0f;
 // An output's light needs no time-out: it is green from its start to its stop.
 constexpr int RunIndicatorTimeout = 1000;
 
@@ -22,10 +21,10 @@ constexpr int RunIndicatorTimeout = 1000;
 
 PWMWidget::PWMWidget(Protocol* sharedProtocol, int id) : protocol(sharedProtocol), functionId(id) {
     auto* layout = new QVBoxLayout(this);
-    frequencyControl = new FrequencyControl(tr("Frequency:"), InitialFrequency, true);
+    frequencyControl =
+        new FrequencyControl(tr("Frequency:"), SettingRanges::PWM::InitialFrequency, true);
     frequencyControl->setObjectName("frequencyControl");
-    dutyCycleSlider =
-        new SliderControl(tr("Duty cycle: %1 %"), InitialDutyCycle, 0.0f, 100.0f, 0.1f);
+    dutyCycleSlider = new SliderControl(tr("Duty cycle: %1 %"), SettingRanges::PWM::DutyCycle);
     dutyCycleSlider->setObjectName("dutyCycleSlider");
     runControls = new RunControls(protocol, functionId, Command::PWM::Run, RunControls::Output,
                                   RunIndicatorTimeout, this);

@@ -13,7 +13,15 @@ class SliderControl;
 class PWMWidget : public QWidget {
     Q_OBJECT
 public:
+    // The controls that a saved setup reads and sets as the user does.
+    struct SetupControls {
+        FrequencyControl* frequency;
+        SliderControl* dutyCycle;
+    };
+
     PWMWidget(Protocol* protocol, int functionId);
+
+    SetupControls setupControls() const { return {frequencyControl, dutyCycleSlider}; }
 
 public slots:
     void commandReceived();

@@ -21,6 +21,7 @@
 #include "RunningIcon.h"
 #include "ScopeAutoset.h"
 #include "ScriptProblem.h"
+#include "SettingRanges.h"
 #include "SliderControl.h"
 #include "SpectralAnalysisWidget.h"
 #include "StatisticsText.h"
@@ -49,17 +50,6 @@ constexpr double InitialSamplingFrequency = 1.0;
 constexpr int ChannelCount = 4;
 constexpr unsigned int InitialChannelMask = 1;
 constexpr int RunIndicatorTimeout = 1000;
-constexpr float InitialTriggerLevel = 1.5f;
-constexpr float HighestLevel = static_cast<float>(Encoding::Analog::NominalVolts);
-constexpr float LevelStep = 0.001f;
-constexpr float InitialPosition = 15.0f;
-constexpr float HighestPosition = 100.0f;
-constexpr float PositionStep = 0.1f;
-constexpr float InitialSampleRate = 1000.0f;
-constexpr float InitialBufferSize = 1024.0f;
-constexpr float SmallestBufferSize = 10.0f;
-constexpr float LargestBufferSize = 16384.0f;
-constexpr float DeepestAveraging = 16.0f;
 constexpr float HertzToKilohertz = 0.001f;
 constexpr float PercentToFraction = 0.01f;
 // A stack lower than this comes from an unchanged scheme and proposes no new y range.
@@ -142,6 +132,12 @@ ScopeWidget::~ScopeWidget() {
     hide();
 }
 
+ScopeWidget::SetupControls ScopeWidget::setupControls() const {
+    return {triggerSlider,  risingEdgeBox, fallingEdgeBox,  autoTriggerBox, singleBox,
+            channelControl, positionSlider, sampleRateControl, bufferSlider, averagingSlider,
+            offsetAction,   recorder.get(), spectrum.get()};
+}
+
 void ScopeWidget::buildMenu() {
     QMenu* settings = menuBar()->addMenu(tr("&Settings"));
     offsetAction = settings->addAction(tr("Offset channels"));
@@ -176,8 +172,7 @@ QDockWidget* ScopeWidget::buildControlDock() {
     auto* content = new QWidget;
     auto* grid = new QGridLayout(content);
 
-    triggerSlider =
-        new SliderControl(tr("Trigger: %1 V"), InitialTriggerLevel, 0.0f, HighestLevel, LevelStep);
+    triggerSlider = new SliderControl(tr("Trigger: %1 V"), SettingRanges::Scope::TriggerLevel);
     triggerSlider->setObjectName("triggerSlider");
     grid->addWidget(triggerSlider, 0, 0, 1, ControlColumns);
 
@@ -202,17 +197,17 @@ QDockWidget* ScopeWidget::buildControlDock() {
     runRow->addWidget(runControls->stopButton());
     grid->addLayout(runRow, 4, 0, 1, ControlColumns);
 
-    positionSlider = new SliderControl(tr("Trigger position: %1 %"), InitialPosition, 0.0f,
-                                       HighestPosition, PositionStep);
+    positionSlider =
+        new SliderControl(tr("Trigger position: %1 %"), SettingRanges::Scope::TriggerPosition);
     positionSlider->setObjectName("positionSlider");
     grid->addWidget(positionSlider, 5, 0, 1, ControlColumns);
 
-    sampleRateControl = new FrequencyControl(tr("Sample rate:"), InitialSampleRate, true);
+    sampleRateControl =
+        new FrequencyControl(tr("Sample rate:"), SettingRanges::Scope::InitialSampleRate, true);
     sampleRateControl->setObjectName("sampleRateControl");
     grid->addWidget(sampleRateControl, 6, 0, 1, ControlColumns);
 
-    bufferSlider = new SliderControl(tr("Buffer size: %1 #"), InitialBufferSize, SmallestBufferSize,
-                                     LargestBufferSize, 1.0f);
+    bufferSlider = new SliderControl(tr("Buffer size: %1 #"), SettingRanges::Scope::BufferSize);
     bufferSlider->setObjectName("bufferSlider");
     grid->addWidget(bufferSlider, 7, 0, 1, ControlColumns);
 
@@ -260,7 +255,7 @@ QDockWidget* ScopeWidget::buildMeasurementDock() {
     }
 
     averagingSlider =
-        new SliderControl(tr("Averaging: %1 samples"), 0.0f, 0.0f, DeepestAveraging, 1.0f);
+        new SliderControl(tr("Averaging: %1 samples"), SettingRanges::Scope::Averaging);
     averagingSlider->setObjectName("averagingSlider");
     column->addWidget(averagingSlider);
 

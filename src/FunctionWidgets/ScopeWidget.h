@@ -48,6 +48,24 @@ class ScopeWidget : public QMainWindow {
 public:
     enum RunState { Stopped = 0, Running = 1, SingleShot = 2 };
 
+    // The controls that a saved setup reads and sets as the user does, and the companion
+    // windows it opens.
+    struct SetupControls {
+        SliderControl* triggerLevel;
+        QCheckBox* risingEdge;
+        QCheckBox* fallingEdge;
+        QCheckBox* autoTrigger;
+        QCheckBox* single;
+        ChannelControl* channels;
+        SliderControl* triggerPosition;
+        FrequencyControl* sampleRate;
+        SliderControl* bufferSize;
+        SliderControl* averaging;
+        QAction* offsetChannels;
+        QWidget* recorder;
+        SpectralAnalysisWidget* spectrum;
+    };
+
     ScopeWidget(Protocol* protocol, int functionId, DataConverter* converter);
     ~ScopeWidget() override;
     ScopeWidget(const ScopeWidget&) = delete;
@@ -56,6 +74,8 @@ public:
     // The channel (from 0) the "Measurement" tab reads while the channels now on stay on;
     // MeasuredChannel::None when no channel is on.
     int measuredChannel() const;
+
+    SetupControls setupControls() const;
 
 public slots:
     void configureAll();

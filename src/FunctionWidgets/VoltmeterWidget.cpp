@@ -8,6 +8,7 @@
 #include "ReadingLogPanel.h"
 #include "ResponseMeasurement.h"
 #include "RunControls.h"
+#include "SettingRanges.h"
 #include "RunningIcon.h"
 #include "SliderControl.h"
 
@@ -58,6 +59,10 @@ VoltmeterWidget::VoltmeterWidget(Protocol* sharedProtocol, int id,
 
 VoltmeterWidget::~VoltmeterWidget() = default;
 
+VoltmeterWidget::SetupControls VoltmeterWidget::setupControls() const {
+    return {samplesControl, sourceBox, recorder.get(), dcAnalysis.get()};
+}
+
 void VoltmeterWidget::buildWindow() {
     auto* column = new QVBoxLayout(this);
     initialTexts = QStringList{tr("Voltage1:"), tr("Voltage2:"), tr("Voltage3:"),
@@ -69,7 +74,8 @@ void VoltmeterWidget::buildWindow() {
     valueFormats = QStringList{tr("Voltage1: %1 V"), tr("Voltage2: %1 V"), tr("Voltage3: %1 V"),
                                tr("Vdda: %1 V"),     tr("V2 - V1: %1V"),   tr("V3 - V2: %1V")};
 
-    samplesControl = new SliderControl(tr("Number of samples: %1"), 1.0f, 1.0f, 256.0f, 1.0f);
+    samplesControl =
+        new SliderControl(tr("Number of samples: %1"), SettingRanges::Voltmeter::Samples);
     samplesControl->setObjectName("samplesControl");
     column->addWidget(samplesControl);
 

@@ -29,10 +29,21 @@ class SliderControl;
 class VoltmeterWidget : public QWidget {
     Q_OBJECT
 public:
+    // The controls that a saved setup reads and sets as the user does, and the companion
+    // windows it opens.
+    struct SetupControls {
+        SliderControl* samples;
+        QComboBox* source;
+        QWidget* recorder;
+        ResponseMeasurement* dcAnalysis;
+    };
+
     VoltmeterWidget(Protocol* protocol, int functionId, DataConverter* converter);
     ~VoltmeterWidget() override;
     VoltmeterWidget(const VoltmeterWidget&) = delete;
     VoltmeterWidget& operator=(const VoltmeterWidget&) = delete;
+
+    SetupControls setupControls() const;
 
     // The generator whose fixed output voltage the DC analysis steps.
     void setGenerator(GeneratorWidget* generator);

@@ -49,6 +49,18 @@ int ChannelControl::getTriggerChannel() const {
     return buttonGroup->checkedId();
 }
 
+void ChannelControl::chooseChannels(uint32_t channelMask) {
+    for (int i = 0; i < channelCount; ++i) {
+        if (checkBoxes[i]->isChecked() != bool(channelMask & (1u << i)))
+            checkBoxes[i]->click();
+    }
+}
+
+void ChannelControl::chooseTriggerChannel(int channel) {
+    if (channel >= 0 && channel < channelCount)
+        triggerButtons[channel]->click();
+}
+
 void ChannelControl::checkBoxEvent() {
     emit changedActiveChannels(getActiveChannelMask());
 }

@@ -20,6 +20,11 @@ public:
     uint32_t getActiveChannelMask();
     // The 0-based channel whose trigger button is selected.
     int getTriggerChannel() const;
+    // As the user does it: every box whose state differs from the mask is clicked, and each
+    // click is reported.
+    void chooseChannels(uint32_t channelMask);
+    // As a press of the channel's trigger button, reported also when it is selected already.
+    void chooseTriggerChannel(int channel);
 
 signals:
     void changedActiveChannels(uint32_t channelMask);

@@ -3,6 +3,7 @@
 #include "DataConverter.h"
 #include "EnteredNumber.h"
 #include "FieldCorrection.h"
+#include "SettingRanges.h"
 #include "ValueControlThrottle.h"
 
 #include <QButtonGroup>
@@ -30,10 +31,8 @@ constexpr float Kilo = 1000.0f;
 constexpr float Mega = 1000000.0f;
 constexpr double PerKilo = 0.001;
 constexpr double PerMega = 0.000001;
-// Typed frequencies are accepted between these, widened by EntryTolerance.
-constexpr float LowestEntry = 1.0f;
-constexpr float HighestEntry = 5000000.0f;
-constexpr float EntryTolerance = 0.1f;
+constexpr float LowestEntry = SettingRanges::Frequency::LowestEntry;
+constexpr float HighestEntry = SettingRanges::Frequency::HighestEntry;
 // A typed frequency closer than this to the current one is not a change.
 constexpr float SameFrequency = 0.0001f;
 
@@ -100,6 +99,16 @@ void FrequencyControl::setRealValue(float hz) {
         tr("Real value: %1 %2").arg(scaled, 0, 'f', RealValueDecimals).arg(prefix));
 }
 
+void FrequencyControl::enter(float hz) {
+    if (hz <= HighestEntry || busy) {
+        setValue(hz);
+        return;
+    }
+    if (fineMode)
+        rangeChanged(Coarse);
+    slider->setValue(floatToRangeIndex(hz));
+}
+
 int FrequencyControl::floatToRangeIndex(float hz) {
     int decade = 0;
     // An infinite frequency would never shrink below the decade limit.
@@ -155,13 +164,11 @@ void FrequencyControl::inputValue() {
         return;
     }
     // A prefix the user typed sets the scale; a bare number is in the unit the field shows.
-    double hz = entry.prefixed ? entry.value : entry.value * double(displayFactor);
-    const bool outside =
-        std::max(hz - double(HighestEntry), double(LowestEntry) - hz) >= double(EntryTolerance);
-    if (outside)
-        hz = std::clamp(hz, double(LowestEntry), double(HighestEntry));
-    if (std::fabs(float(hz) - value) >= SameFrequency)
-        takeEntry(float(hz));
+    bool outside = false;
+    const float hz = SettingRanges::Frequency::typed(
+        entry.prefixed ? entry.value : entry.value * double(displayFactor), &outside);
+    if (std::fabs(hz - value) >= SameFrequency)
+        takeEntry(hz);
     if (outside) {
         showFrequency();
         correction->mark(tr("Outside %1 Hz … %2 MHz: set to %3 Hz")

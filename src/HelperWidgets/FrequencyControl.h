@@ -21,11 +21,16 @@ public:
     FrequencyControl(const QString& caption, float initialHz, bool showReal);
 
     float getValue() const { return realValue; }
+    // The frequency asked for, whatever the device reported it really makes.
+    float requestedValue() const { return value; }
     void setRealValue(float hz);
     // Moves the control to a frequency as an accepted entry in its field does (fine mode, both
     // signals), for a window that sets its own controls where the user sees them. A frequency
     // outside the field's range is held to the nearest end.
     void setValue(float hz);
+    // As setValue, and beyond what can be typed the coarse slider's top, moved to as the user
+    // moves it: what a saved setup holds is brought back however the user reached it.
+    void enter(float hz);
 
     static int floatToRangeIndex(float hz);
     static float rangeIndexToFloat(int index);

@@ -1,7 +1,7 @@
 #include "ResponseMeasurement.h"
 
 #include "ExtendedPlot.h"
-#include "ProtocolCodes.h"
+#include "SettingRanges.h"
 #include "SliderControl.h"
 
 #include <QHBoxLayout>
@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr float HighestOutput = static_cast<float>(Encoding::Analog::NominalVolts);
-constexpr float OutputStep = 0.001f;
 // The home view holds every output of the converters' range and inputs of either sign.
 constexpr double HomeLowestOutput = -0.1;
 constexpr double HomeHighestOutput = 3.4;
@@ -58,15 +56,15 @@ void ResponseMeasurement::buildPlot(const QString& title, const QString& xLabel,
 }
 
 QLayout* ResponseMeasurement::buildPanel() {
-    delay = new SliderControl(tr("Delay %1 ms"), 20.0f, 1.0f, 1000.0f, 1.0f);
+    delay = new SliderControl(tr("Delay %1 ms"), SettingRanges::DcAnalysis::Delay);
     delay->setObjectName("delayControl");
-    steps = new SliderControl(tr("Steps: %1"), 100.0f, 2.0f, 1000.0f, 1.0f);
+    steps = new SliderControl(tr("Steps: %1"), SettingRanges::DcAnalysis::Steps);
     steps->setObjectName("stepsControl");
     startVoltage =
-        new SliderControl(tr("Start voltage %1 V"), 0.0f, 0.0f, HighestOutput, OutputStep);
+        new SliderControl(tr("Start voltage %1 V"), SettingRanges::DcAnalysis::StartVoltage);
     startVoltage->setObjectName("startVoltageControl");
     stopVoltage =
-        new SliderControl(tr("Stop voltage %1 V"), HighestOutput, 0.0f, HighestOutput, OutputStep);
+        new SliderControl(tr("Stop voltage %1 V"), SettingRanges::DcAnalysis::StopVoltage);
     stopVoltage->setObjectName("stopVoltageControl");
     startButton = new QPushButton(tr("Start"));
     sourceLabel = new QLabel;

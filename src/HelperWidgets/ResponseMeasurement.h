@@ -23,6 +23,16 @@ public:
     ResponseMeasurement(const QString& title, const QString& xLabel, const QString& yLabel,
                         const QString& xUnit, const QString& yUnit);
 
+    // The controls that a saved setup reads and sets as the user does.
+    struct SetupControls {
+        SliderControl* delay;
+        SliderControl* steps;
+        SliderControl* startVoltage;
+        SliderControl* stopVoltage;
+    };
+
+    SetupControls setupControls() const { return {delay, steps, startVoltage, stopVoltage}; }
+
     // Names the meter's value that the sweep measures, for the window to show.
     void setSourceName(const QString& name);
 

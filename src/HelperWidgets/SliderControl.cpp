@@ -2,6 +2,7 @@
 
 #include "EnteredNumber.h"
 #include "FieldCorrection.h"
+#include "SettingRanges.h"
 #include "ValueControlThrottle.h"
 
 #include <QGridLayout>
@@ -12,16 +13,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
 const QString Placeholder = QStringLiteral("%1");
-// Typed values may overshoot the range by this share of a step, so that a value shown with
-// the field's decimals is always accepted back.
-constexpr float EntryTolerance = 0.1f;
-// Typed numbers beyond this have no single-precision value; they lie outside every range.
-constexpr double LargestEntry = 1e30;
-
 // Slider position p stands for p steps; the nearest position is computed in single precision.
 int sliderPosition(float v, float step) {
     return int(std::floor(v / step + 0.5f));
@@ -62,6 +58,14 @@ SliderControl::SliderControl(const QString& caption, float initialValue, float m
     connect(slider, &QSlider::valueChanged, this, QOverload<int>::of(&SliderControl::inputValue));
     connect(field, &QLineEdit::editingFinished, this, QOverload<>::of(&SliderControl::inputValue));
     connect(&delayTimer, &QTimer::timeout, this, QOverload<>::of(&SliderControl::timerEvent));
+}
+
+SliderControl::SliderControl(const QString& caption, const SettingRange& range)
+    : SliderControl(caption, range.initial, range.minimum, range.maximum, range.step) {}
+
+void SliderControl::enter(float v) {
+    field->setText(QString::number(double(v), 'g', std::numeric_limits<float>::max_digits10));
+    inputValue();
 }
 
 void SliderControl::setValue(float v) {
@@ -106,12 +110,8 @@ void SliderControl::inputValue() {
         correction->mark(tr("Not a number: kept %1").arg(formatted(value)));
         return;
     }
-    const bool representable = std::fabs(entry.value) < LargestEntry;
-    float v = representable ? float(entry.value) : entry.value < 0.0 ? minimum : maximum;
-    const bool outside =
-        !representable || std::max(v - maximum, minimum - v) >= EntryTolerance * step;
-    if (outside)
-        v = std::clamp(v, minimum, maximum);
+    bool outside = false;
+    const float v = SettingRanges::entered({value, minimum, maximum, step}, entry.value, &outside);
     value = v;
     emit valueChanged(v);
     slider->setValue(sliderPosition(v, step));

@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <QWidget>
 
+struct SettingRange;
 class FieldCorrection;
 class QLabel;
 class QLineEdit;
@@ -18,11 +19,15 @@ class SliderControl : public QWidget {
 public:
     // The caption holds "%1" where the text field stands.
     SliderControl(const QString& caption, float initialValue, float min, float max, float stepSize);
+    SliderControl(const QString& caption, const SettingRange& range);
 
     float getValue() const { return value; }
     void setValue(float v);
     void setRange(float newValue, float newMinimum, float newMaximum, float newStep);
     void setUnitLabel(const QString& text);
+    // Takes v as if the user typed it and confirmed it: reported and throttled like any entry,
+    // also when it equals the current value; a value outside the range is held to its end.
+    void enter(float v);
 
 signals:
     void valueChanged(float value);

@@ -3,6 +3,7 @@
 #include "DataConverter.h"
 #include "ExtendedPlot.h"
 #include "ReadoutLabel.h"
+#include "SettingRanges.h"
 #include "SliderControl.h"
 #include "SpectralAnalysis.h"
 #include "SpectrumScale.h"
@@ -19,11 +20,8 @@
 
 namespace {
 
-// 8192 and 32768 are not offered.
-const int FftSizes[] = {512, 1024, 2048, 4096, 16384, 65536};
+const auto& FftSizes = SettingRanges::Spectrum::TransformLengths;
 const int InitialFftSize = FftSizes[0];
-const int InitialAveraging = 1;
-const int MaxAveraging = 16;
 const double InitialHomeX = 100.0;
 const double InitialHomeY = 1.0;
 // The x axis is in hertz.
@@ -48,7 +46,8 @@ int halfSizeOf(int size) {
 SpectralAnalysisWidget::SpectralAnalysisWidget()
     : analysis(std::make_unique<SpectralAnalysis>(InitialFftSize)), plot(new ExtendedPlot(this)),
       values(halfSizeOf(InitialFftSize), 0.0), fftSize(InitialFftSize),
-      halfSize(halfSizeOf(InitialFftSize)), averaging(InitialAveraging) {
+      halfSize(halfSizeOf(InitialFftSize)),
+      averaging(unsigned(SettingRanges::Spectrum::Averaging.initial)) {
     setUpPlot();
     buildPanel();
     peakMarker = std::make_unique<SpectrumPeakMarker>(plot);
@@ -245,8 +244,8 @@ void SpectralAnalysisWidget::buildPanel() {
         unitBox->addItem(tr(name));
     }
     resetButton = new QPushButton(tr("Reset zoom"), this);
-    averagingSlider = new SliderControl(tr("Averaging: %1 samples"), InitialAveraging,
-                                        InitialAveraging, MaxAveraging, 1);
+    averagingSlider =
+        new SliderControl(tr("Averaging: %1 samples"), SettingRanges::Spectrum::Averaging);
     mainFrequencyLabel = new ReadoutLabel(
         tr("Main frequency:"),
         {mainFrequencyText(WidestScaledFrequency, WidestBinWidth, QLatin1String(WidestPrefix))},

@@ -30,8 +30,18 @@ class QVBoxLayout;
 class SpectralAnalysisWidget : public QWidget {
     Q_OBJECT
 public:
+    // The controls that a saved setup reads and sets as the user does.
+    struct SetupControls {
+        QComboBox* transformLength;
+        QCheckBox* hammingWindow;
+        QCheckBox* logarithmicScale;
+        SliderControl* averaging;
+    };
+
     SpectralAnalysisWidget();
     ~SpectralAnalysisWidget() override;
+
+    SetupControls setupControls() const { return {sizeBox, windowBox, logBox, averagingSlider}; }
 
     void input(const double* samples, int count, double offset, double sampleRate);
     // Commits new magnitudes (N values) when given, then redraws the averaged spectrum.
