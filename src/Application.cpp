@@ -5,10 +5,13 @@
 #include "DataSet.h"
 #include "DataStream.h"
 #include "HelpWindow.h"
+#include "FileChooser.h"
 #include "InstrumentSet.h"
+#include "InstrumentSetup.h"
 #include "Protocol.h"
 #include "ProtocolCodes.h"
 #include "SerialPortSource.h"
+#include "SetupFile.h"
 #ifdef KELVRA_SIMULATED_BOARD
 #include "LinkSpeed.h"
 #include "SimulatedBoardSource.h"
@@ -23,6 +26,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDebug>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeySequence>
@@ -33,6 +37,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QQmlEngine>
+#include <QStatusBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -60,6 +65,8 @@ const char* const OpenFailedMessage = "Unable to connect to COM port: %1\n%2";
 constexpr int AnswerTimeoutMs = 2000;
 // The index of the source that listed an entry: entries of different sources may share a name.
 constexpr int SourceRole = Qt::UserRole;
+const char* const SetupFilter = QT_TRANSLATE_NOOP("Application", "Setups (*.json);;All files (*)");
+const char* const SetupSuffix = ".json";
 
 // A window asked for again comes to the front, also when it is open behind others.
 void bringForward(QWidget* window) {
@@ -93,6 +100,11 @@ Application::Application()
     qmlRegisterAnonymousType<DataStream>(ScriptTypesUri, ScriptTypesVersion);
 
     fileMenu = menuBar()->addMenu(tr("&File"));
+    openSetupAction = fileMenu->addAction(tr("&Open setup…"));
+    openSetupAction->setObjectName("openSetupAction");
+    saveSetupAction = fileMenu->addAction(tr("&Save setup…"));
+    saveSetupAction->setObjectName("saveSetupAction");
+    fileMenu->addSeparator();
     exitAction = fileMenu->addAction(tr("E&xit"));
     aboutMenu = menuBar()->addMenu(tr("&About"));
     helpAction = aboutMenu->addAction(tr("&Help"));
@@ -102,6 +114,8 @@ Application::Application()
     helpAction->setShortcut(QKeySequence::HelpContents);
     helpAction->setShortcutContext(Qt::ApplicationShortcut);
     connect(exitAction, &QAction::triggered, this, &Application::quit);
+    connect(openSetupAction, &QAction::triggered, this, &Application::openSetup);
+    connect(saveSetupAction, &QAction::triggered, this, &Application::saveSetup);
 
     aboutWindow = std::make_unique<AboutWindow>();
     helpWindow = std::make_unique<HelpWindow>(HelpPage);
@@ -172,6 +186,7 @@ Application::Application()
     // The converters are the window's children, so that they go with it.
     instruments = std::make_unique<InstrumentSet>(protocol.get(), this);
     scopeConverter = instruments->scopeConverter();
+    setups = std::make_unique<InstrumentSetup>(*instruments);
     for (const InstrumentSet::Entry& instrument : instruments->entries())
         addFunctionWidget(instrument.window, instrument.caption, instrument.functionId);
 
@@ -324,6 +339,57 @@ void Application::openPort(PortSource* source, const QString& portName) {
     connectedPortName = portName;
     answerTimer->start();
     connect(device.get(), &QIODevice::readyRead, this, &Application::readPort);
+    applyPendingSetup();
+}
+
+void Application::openSetup() {
+    const QString fileName =
+        FileChooser::openFileName(this, tr("Open setup"), tr(SetupFilter));
+    if (!fileName.isEmpty())
+        openSetupFile(fileName);
+}
+
+void Application::openSetupFile(const QString& fileName) {
+    const SetupFile::Reading reading = SetupFile::read(fileName);
+    if (!reading.ok) {
+        showMessage(reading.error);
+        return;
+    }
+    pendingSetup = {true, reading.setup, QFileInfo(fileName).fileName(), reading.notes};
+    if (connected) {
+        applyPendingSetup();
+        return;
+    }
+    // Nothing is sent to a board that is not there: the windows change when one is.
+    statusBar()->showMessage(
+        tr("Setup \"%1\" opened: it is applied when a board is connected.").arg(pendingSetup.name));
+}
+
+// Every setting goes through its window's control, so the board gets what the user's hand
+// would have sent it.
+void Application::applyPendingSetup() {
+    if (!pendingSetup.waiting)
+        return;
+    pendingSetup.waiting = false;
+    setups->apply(pendingSetup.setup);
+    QString message = tr("Setup \"%1\" applied.").arg(pendingSetup.name);
+    if (!pendingSetup.notes.isEmpty())
+        message += QLatin1Char(' ') + pendingSetup.notes.join(QLatin1Char(' '));
+    statusBar()->showMessage(message);
+}
+
+void Application::saveSetup() {
+    QString fileName = FileChooser::saveFileName(this, tr("Save setup"), tr(SetupFilter));
+    if (fileName.isEmpty())
+        return;
+    if (QFileInfo(fileName).suffix().isEmpty())
+        fileName += QLatin1String(SetupSuffix);
+    QString error;
+    if (!SetupFile::save(setups->read(), fileName, &error)) {
+        showMessage(error);
+        return;
+    }
+    statusBar()->showMessage(tr("Setup saved to \"%1\".").arg(QFileInfo(fileName).fileName()));
 }
 
 // Whatever board answers next may be another one: nothing of the last one may be shown for it.

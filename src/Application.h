@@ -1,6 +1,8 @@
 #ifndef APPLICATION_H
 #define APPLICATION_H
 
+#include "Setup.h"
+
 #include <QMainWindow>
 #include <QPixmap>
 #include <QPointer>
@@ -14,6 +16,7 @@ class AboutWindow;
 class DataConverter;
 class HelpWindow;
 class InstrumentSet;
+class InstrumentSetup;
 class PortSource;
 class Protocol;
 class QAction;
@@ -47,6 +50,9 @@ public:
 
     // Lists the source's ports after those of the sources added before it.
     void addPortSource(std::unique_ptr<PortSource> source);
+    // Applies the setup in the file once a board is connected, at once if one is; a file that
+    // is no setup, or a damaged one, is refused with a message and changes nothing.
+    void openSetupFile(const QString& fileName);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -64,6 +70,8 @@ private slots:
     void deviceLost(QIODevice* lostDevice);
     void boardAnswered();
     void boardSilent();
+    void openSetup();
+    void saveSetup();
 
 private:
     void addFunctionWidget(QWidget* widget, QString name, int functionId);
@@ -73,9 +81,12 @@ private:
     void openPort(PortSource* source, const QString& portName);
     void reselect(const QString& name, int sourceIndex);
     void forgetPreviousBoard();
+    void applyPendingSetup();
 
     QPixmap logo;
     QAction* exitAction;
+    QAction* openSetupAction;
+    QAction* saveSetupAction;
     // Declared before the windows that use it, so that it goes after them.
     std::unique_ptr<Protocol> protocol;
     // The six instrument windows.
@@ -119,6 +130,15 @@ private:
     // Runs from a connection until the board answers its first identification query.
     QTimer* answerTimer;
     QString connectedPortName;
+    // Reads and applies setups through the instruments' controls.
+    std::unique_ptr<InstrumentSetup> setups;
+    // A setup opened while no board was connected, applied on the next connection.
+    struct PendingSetup {
+        bool waiting = false;
+        Setup setup;
+        QString name;
+        QStringList notes;
+    } pendingSetup;
     // The main window's and the instrument windows' sizes and places, kept from run to run.
     // Declared last, so that the windows go without being watched.
     std::unique_ptr<WindowGeometry> windowGeometry;

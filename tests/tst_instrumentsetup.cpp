@@ -88,16 +88,19 @@ QStringList shownSettings(const InstrumentSet& instruments) {
         const QString name = window->metaObject()->className();
         shown.append(name + (window->isVisible() ? " open" : " closed"));
         for (auto* field : window->findChildren<QLineEdit*>())
-            shown.append(name + " field " + field->parent()->objectName() + " " + fieldValue(field));
+            shown.append(name + " field " + field->parent()->objectName() + " " +
+                         fieldValue(field));
         for (auto* button : window->findChildren<QAbstractButton*>()) {
             if (button->isCheckable())
-                shown.append(name + " " + button->text() + " " + QString::number(button->isChecked()));
+                shown.append(name + " " + button->text() + " " +
+                             QString::number(button->isChecked()));
         }
         for (auto* box : window->findChildren<QComboBox*>())
             shown.append(name + " list " + box->currentText());
         for (auto* action : window->findChildren<QAction*>()) {
             if (action->isCheckable())
-                shown.append(name + " " + action->text() + " " + QString::number(action->isChecked()));
+                shown.append(name + " " + action->text() + " " +
+                             QString::number(action->isChecked()));
         }
     }
     return shown;

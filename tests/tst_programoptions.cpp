@@ -45,6 +45,7 @@ private slots:
     void versionIsTheViewersVersion();
     void helpListsEveryOption_data();
     void helpListsEveryOption();
+    void viewerTakesASetup();
 };
 
 void ProgramOptionsTest::versionIsTheViewersVersion_data() {
@@ -75,6 +76,14 @@ void ProgramOptionsTest::helpListsEveryOption() {
     QCOMPARE(answer.exitCode, 0);
     for (const char* option : {"--help", "--version", "--link-speed <speed>"})
         QVERIFY2(answer.output.contains(option), qPrintable(answer.output));
+}
+
+// The viewer opens a saved setup named on its command line.
+void ProgramOptionsTest::viewerTakesASetup() {
+    Answer answer;
+    QVERIFY(ask(KELVRA_VIEWER_PROGRAM, "--help", &answer));
+    QVERIFY2(answer.output.contains("[setup]"), qPrintable(answer.output));
+    QVERIFY2(answer.output.contains("saved setup"), qPrintable(answer.output));
 }
 
 QTEST_GUILESS_MAIN(ProgramOptionsTest)
