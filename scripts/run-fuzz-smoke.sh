@@ -8,7 +8,7 @@
 #     bash scripts/run-fuzz-smoke.sh [seconds in all]    # default 240, shared by the targets
 set -euo pipefail
 cd "$(dirname "$0")/.."
-targets=(stream capture identification instruments entries)
+targets=(stream capture identification instruments entries setup)
 total=${1:-240}
 seconds=$((total / ${#targets[@]}))
 runs=200000
@@ -24,9 +24,10 @@ export LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1"
 
 declare -A max_len=([stream]=70000 [capture]=70000 [identification]=8192 [instruments]=8192
-    [entries]=8192)
+    [entries]=8192 [setup]=16384)
 # A script that never returns is stopped after a second: its inputs may take that long.
-declare -A timeout=([stream]=1 [capture]=1 [identification]=1 [instruments]=1 [entries]=3)
+declare -A timeout=([stream]=1 [capture]=1 [identification]=1 [instruments]=1 [entries]=3
+    [setup]=1)
 failed=()
 for target in "${targets[@]}"; do
     work=$(mktemp -d)

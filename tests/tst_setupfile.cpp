@@ -151,6 +151,11 @@ void SetupFileTest::hostileFilesAreRefusedWhole_data() {
         << withHead("\"oscilloscope\": {\"channels\": 3}") << "must be a list of channels";
     QTest::newRow("window as number")
         << withHead("\"windows\": [\"generator\", 7]") << "\"windows\" must list names";
+    QTest::newRow("key twice") << withHead("\"generator\": {\"amplitude\": 50, \"amplitude\": 60}")
+                               << "\"amplitude\" stands twice";
+    QTest::newRow("escaped key twice")
+        << withHead("\"windows\": [\"generator\"], \"wind\\u006fws\": []")
+        << "\"windows\" stands twice";
     // Everything before the fault was good: still nothing is taken.
     QTest::newRow("fault after good settings")
         << withHead("\"generator\": {\"amplitude\": 50, \"offset\": 10, \"shape\": 3}")

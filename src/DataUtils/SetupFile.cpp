@@ -8,8 +8,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
-#include <QRegularExpression>
 #include <QSaveFile>
+#include <QSet>
+#include <QVector>
 
 #include <cmath>
 
@@ -149,15 +150,17 @@ bool Checker::checkRoot(const QJsonObject& root) {
 
 bool Checker::checkVersion(const QJsonObject& root) {
     const QJsonValue version = root.value(QLatin1String(VersionKey));
-    static const QRegularExpression form(QStringLiteral("^(\\d{1,6})\\.(\\d{1,6})$"));
-    const QRegularExpressionMatch match = form.match(version.toString());
-    if (!version.isString() || !match.hasMatch())
+    const QStringList parts = version.toString().split(QLatin1Char('.'));
+    bool majorRead = false;
+    bool minorRead = false;
+    const int major = parts.value(0).toInt(&majorRead);
+    const int minor = parts.value(1).toInt(&minorRead);
+    if (!version.isString() || parts.size() != 2 || !majorRead || !minorRead || major < 0 ||
+        minor < 0)
         return fail(tr("\"%1\" must be text such as \"%2.%3\".")
                         .arg(QLatin1String(VersionKey))
                         .arg(SetupSchema::Major)
                         .arg(SetupSchema::Minor));
-    const int major = match.captured(1).toInt();
-    const int minor = match.captured(2).toInt();
     if (major > SetupSchema::Major)
         return fail(tr("it was written by a newer viewer (setup version %1.%2); this viewer "
                        "opens setups of version %3.")
@@ -351,6 +354,48 @@ void insertAt(QJsonObject& object, const QStringList& parts, int index, const QJ
     object.insert(parts.at(index), inner);
 }
 
+// A key's text as JSON means it, escapes undone: "a" and "\u0061" are one key.
+QString keyText(const QByteArray& token) {
+    const QJsonArray decoded = QJsonDocument::fromJson('[' + token + ']').array();
+    return decoded.isEmpty() ? QString::fromUtf8(token) : decoded.first().toString();
+}
+
+// A key that stands twice in one group: which of its values is meant cannot be told, and the
+// JSON reader does not free all of the value it replaces. Only the structure is followed here;
+// whatever else is wrong with the text is for the reader to find.
+bool findRepeatedKey(const QByteArray& bytes, QString* repeated) {
+    QVector<QSet<QString>> groups;
+    QVector<bool> isGroup;
+    for (int i = 0; i < bytes.size(); ++i) {
+        const char c = bytes.at(i);
+        if (c == '{' || c == '[') {
+            groups.append(QSet<QString>());
+            isGroup.append(c == '{');
+        } else if ((c == '}' || c == ']') && !groups.isEmpty()) {
+            groups.removeLast();
+            isGroup.removeLast();
+        } else if (c == '"') {
+            int end = i + 1;
+            while (end < bytes.size() && bytes.at(end) != '"')
+                end += bytes.at(end) == '\\' ? 2 : 1;
+            int next = end + 1;
+            while (next < bytes.size() && QChar(bytes.at(next)).isSpace())
+                ++next;
+            if (next < bytes.size() && bytes.at(next) == ':' && !isGroup.isEmpty() &&
+                isGroup.last()) {
+                const QString key = keyText(bytes.mid(i, end + 1 - i));
+                if (groups.last().contains(key)) {
+                    *repeated = key;
+                    return true;
+                }
+                groups.last().insert(key);
+            }
+            i = end;
+        }
+    }
+    return false;
+}
+
 QString refused(const QString& fileName, const QString& reason) {
     return tr("The setup \"%1\" was not opened: %2")
         .arg(QDir::toNativeSeparators(fileName), reason);
@@ -384,6 +429,12 @@ SetupFile::Reading SetupFile::read(const QString& fileName) {
 
 SetupFile::Reading SetupFile::parse(const QByteArray& bytes, const QString& fileName) {
     Reading reading;
+    QString repeated;
+    if (findRepeatedKey(bytes, &repeated)) {
+        reading.error =
+            refused(fileName, tr("the key \"%1\" stands twice in one group.").arg(shown(repeated)));
+        return reading;
+    }
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
