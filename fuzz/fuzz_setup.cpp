@@ -71,6 +71,11 @@ void checkValue(const SetupSchema::Setting& setting, const QVariant& value) {
         if (value.toUInt() & ~allChannels)
             FuzzEnvironment::fail("channels that do not exist were taken");
         break;
+    case Kind::ChannelChoice:
+        if (value.toInt() < SetupSchema::FirstOn ||
+            value.toInt() > SettingRanges::Scope::ChannelCount)
+            FuzzEnvironment::fail("a channel choice that does not exist was taken");
+        break;
     case Kind::Names:
         for (const QString& name : value.toStringList()) {
             if (!setting.names.contains(name))

@@ -1,6 +1,7 @@
 #include "InstrumentSetup.h"
 
 #include "ChannelControl.h"
+#include "ChannelSelector.h"
 #include "FrequencyControl.h"
 #include "GeneratorWidget.h"
 #include "InstrumentSet.h"
@@ -80,6 +81,21 @@ Binding triggerChannel(const char* path, ChannelControl* control) {
             [control](const QVariant& v) { control->chooseTriggerChannel(v.toInt() - 1); }};
 }
 
+// The first channel on is the file's FirstOn; a channel counts from 1 in the file, from 0 in
+// the selector.
+Binding channelChoice(const char* path, ChannelSelector* selector) {
+    return {path,
+            [selector] {
+                const int choice = selector->choice();
+                return choice == MeasuredChannel::FirstOn ? SetupSchema::FirstOn : choice + 1;
+            },
+            [selector](const QVariant& v) {
+                const int choice = v.toInt();
+                selector->setChoice(choice == SetupSchema::FirstOn ? MeasuredChannel::FirstOn
+                                                                   : choice - 1);
+            }};
+}
+
 Binding transformLength(const char* path, QComboBox* box) {
     return {path, [box] { return box->currentText().toInt(); },
             [box](const QVariant& v) { box->setCurrentIndex(box->findText(v.toString())); }};
@@ -131,10 +147,14 @@ void addScope(std::vector<Binding>& bindings, const ScopeWidget::SetupControls& 
                         number("oscilloscope.bufferSize", scope.bufferSize),
                         number("oscilloscope.averaging", scope.averaging),
                         flag("oscilloscope.offsetChannels", scope.offsetChannels),
+                        channelChoice("oscilloscope.measuredChannel", scope.measuredChannel),
+                        channelChoice("oscilloscope.recordedChannel", scope.recordedChannel),
+                        channelChoice("spectrum.channel", scope.spectrumChannel),
                         transformLength("spectrum.transformLength", spectrum.transformLength),
                         flag("spectrum.hammingWindow", spectrum.hammingWindow),
                         flag("spectrum.logarithmicScale", spectrum.logarithmicScale),
                         number("spectrum.averaging", spectrum.averaging),
+                        named("spectrum.unit", spectrum.unit),
                     });
 }
 

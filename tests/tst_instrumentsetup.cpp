@@ -9,6 +9,7 @@
 #include "InstrumentSetup.h"
 #include "ProtocolBench.h"
 #include "ProtocolCodes.h"
+#include "RecordWidget.h"
 #include "ResponseMeasurement.h"
 #include "ScopeWidget.h"
 #include "SetupFile.h"
@@ -82,8 +83,9 @@ QStringList shownSettings(const InstrumentSet& instruments) {
     QList<QWidget*> windows;
     for (const InstrumentSet::Entry& entry : instruments.entries())
         windows.append(entry.window);
-    windows += {WidgetFinder::topLevel<SpectralAnalysisWidget>(),
-                WidgetFinder::topLevel<ResponseMeasurement>()};
+    windows +=
+        {WidgetFinder::topLevel<SpectralAnalysisWidget>(),
+         WidgetFinder::topLevel<ResponseMeasurement>(), WidgetFinder::topLevel<RecordWidget>()};
     for (QWidget* window : windows) {
         const QString name = window->metaObject()->className();
         shown.append(name + (window->isVisible() ? " open" : " closed"));
@@ -104,6 +106,17 @@ QStringList shownSettings(const InstrumentSet& instruments) {
         }
     }
     return shown;
+}
+
+// The channel a selector of the oscilloscope's, wherever it stands, is set to.
+void pickChannel(const char* selector, int index) {
+    QComboBox* box = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* found = window->findChild<QWidget*>(QLatin1String(selector)))
+            box = found->findChild<QComboBox*>();
+    }
+    QVERIFY2(box, selector);
+    box->setCurrentIndex(index);
 }
 
 QWidget* control(const QWidget* window, const char* name) {
@@ -186,8 +199,12 @@ void TestInstrumentSetup::setEverySettingByHand(const InstrumentSet& instruments
     STEP(enter(scope, "bufferSlider", "2000"));
     STEP(enter(scope, "averagingSlider", "4"));
     WidgetFinder::childWithText<QAction>(scope, "Offset channels")->trigger();
+    STEP(pickChannel("measurementChannel", 3));
+    STEP(pickChannel("recorderChannel", 1));
+    STEP(pickChannel("spectrumChannel", 4));
 
     spectrum->findChild<QComboBox*>()->setCurrentIndex(3);
+    spectrum->findChild<QComboBox*>("unitBox")->setCurrentIndex(2);
     STEP(click(spectrum, "Hamming window"));
     STEP(click(spectrum, "Logarithmic scale"));
     QVERIFY(typeValue(spectrum->findChild<SliderControl*>(), "8"));

@@ -28,10 +28,14 @@ Setup everySetting() {
         {"oscilloscope.bufferSize", 2000.0},
         {"oscilloscope.averaging", 4.0},
         {"oscilloscope.offsetChannels", false},
+        {"oscilloscope.measuredChannel", 3},
+        {"oscilloscope.recordedChannel", SetupSchema::FirstOn},
+        {"spectrum.channel", 4},
         {"spectrum.transformLength", 4096},
         {"spectrum.hammingWindow", false},
         {"spectrum.logarithmicScale", true},
         {"spectrum.averaging", 8.0},
+        {"spectrum.unit", "dbv"},
         {"generator.shape", "saw"},
         {"generator.frequency", 1500.0},
         {"generator.amplitude", 80.5},
@@ -106,6 +110,7 @@ void SetupFileTest::writtenFileIsReadable() {
     QVERIFY(text.contains("\"version\": \"1.0\""));
     QVERIFY2(text.contains("\"level\": 1.234,"), text.constData());
     QVERIFY2(text.contains("\"channels\": [\n"), text.constData());
+    QVERIFY2(text.contains("\"recordedChannel\": \"firstOn\""), text.constData());
     QVERIFY2(!QString::fromUtf8(text).contains(QRegularExpression("\\.\\d{6,}")), text.constData());
 }
 
@@ -147,6 +152,10 @@ void SetupFileTest::hostileFilesAreRefusedWhole_data() {
         << withHead("\"oscilloscope\": {\"trigger\": {\"channel\": 5}}") << "channels 1 to 4";
     QTest::newRow("channel between channels")
         << withHead("\"oscilloscope\": {\"channels\": [1, 1.5]}") << "channels 1 to 4";
+    QTest::newRow("choice by another name")
+        << withHead("\"spectrum\": {\"channel\": \"first\"}") << "or \"firstOn\", not text";
+    QTest::newRow("choice of channel 0")
+        << withHead("\"spectrum\": {\"channel\": 0}") << "channels 1 to 4";
     QTest::newRow("channels not a list")
         << withHead("\"oscilloscope\": {\"channels\": 3}") << "must be a list of channels";
     QTest::newRow("window as number")

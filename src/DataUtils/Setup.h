@@ -16,7 +16,7 @@
 struct Setup {
     // Numbers and frequencies are floats in a double, flags bools, names and windows strings,
     // the transform length and the trigger channel ints, the channels a mask of bit n for
-    // channel n + 1.
+    // channel n + 1, a channel choice the channel or SetupSchema::FirstOn.
     QVariantMap values;
 
     bool has(const QString& path) const { return values.contains(path); }
@@ -40,6 +40,8 @@ enum class Kind {
     Channel,
     // A list of oscilloscope channels.
     Channels,
+    // The channel a reading takes: a channel, or FirstOn, the first channel that is on.
+    ChannelChoice,
     // A list of names; names this viewer does not know are left out with a note.
     Names,
 };
@@ -55,6 +57,9 @@ const std::vector<Setting>& settings();
 const Setting* find(const QString& path);
 
 const char* const Format = "kelvra-viewer-setup";
+// A channel choice of the first channel that is on, and its name in the file.
+constexpr int FirstOn = 0;
+const char* const FirstOnName = "firstOn";
 constexpr int Major = 1;
 constexpr int Minor = 0;
 

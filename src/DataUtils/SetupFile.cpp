@@ -108,6 +108,7 @@ private:
     bool takeTransformLength(const QString& path, const QJsonValue& value);
     bool channelNumber(const QString& path, const QJsonValue& value, int* channel);
     bool takeChannels(const QString& path, const QJsonValue& value);
+    bool takeChannelChoice(const QString& path, const QJsonValue& value);
     bool takeNames(const Setting& setting, const QString& path, const QJsonValue& value);
     bool fail(const QString& reason);
     void note(const QString& text);
@@ -224,6 +225,8 @@ bool Checker::take(const Setting& setting, const QString& path, const QJsonValue
     }
     case Kind::Channels:
         return takeChannels(path, value);
+    case Kind::ChannelChoice:
+        return takeChannelChoice(path, value);
     case Kind::Names:
         return takeNames(setting, path, value);
     }
@@ -300,6 +303,23 @@ bool Checker::takeChannels(const QString& path, const QJsonValue& value) {
     return true;
 }
 
+bool Checker::takeChannelChoice(const QString& path, const QJsonValue& value) {
+    if (value == QJsonValue(QLatin1String(SetupSchema::FirstOnName))) {
+        out->setup.values.insert(path, SetupSchema::FirstOn);
+        return true;
+    }
+    int channel = 0;
+    if (!value.isDouble())
+        return fail(tr("\"%1\" must be a channel from 1 to %2 or \"%3\", not %4.")
+                        .arg(path)
+                        .arg(SettingRanges::Scope::ChannelCount)
+                        .arg(QLatin1String(SetupSchema::FirstOnName), kindOf(value)));
+    if (!channelNumber(path, value, &channel))
+        return false;
+    out->setup.values.insert(path, channel);
+    return true;
+}
+
 bool Checker::takeNames(const Setting& setting, const QString& path, const QJsonValue& value) {
     if (!value.isArray())
         return fail(tr("\"%1\" must be a list of names, not %2.").arg(path, kindOf(value)));
@@ -338,6 +358,10 @@ QJsonValue written(const Setting& setting, const QVariant& value) {
         }
         return channels;
     }
+    case Kind::ChannelChoice:
+        if (value.toInt() == SetupSchema::FirstOn)
+            return QLatin1String(SetupSchema::FirstOnName);
+        return value.toInt();
     case Kind::Names:
         return QJsonArray::fromStringList(value.toStringList());
     }

@@ -135,7 +135,8 @@ ScopeWidget::~ScopeWidget() {
 ScopeWidget::SetupControls ScopeWidget::setupControls() const {
     return {triggerSlider,  risingEdgeBox, fallingEdgeBox,  autoTriggerBox, singleBox,
             channelControl, positionSlider, sampleRateControl, bufferSlider, averagingSlider,
-            offsetAction,   recorder.get(), spectrum.get()};
+            offsetAction,   measurementChannel, recorderChannel, spectrumChannel,
+            recorder.get(), spectrum.get()};
 }
 
 void ScopeWidget::buildMenu() {

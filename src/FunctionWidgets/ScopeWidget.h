@@ -62,6 +62,9 @@ public:
         SliderControl* bufferSize;
         SliderControl* averaging;
         QAction* offsetChannels;
+        ChannelSelector* measuredChannel;
+        ChannelSelector* recordedChannel;
+        ChannelSelector* spectrumChannel;
         QWidget* recorder;
         SpectralAnalysisWidget* spectrum;
     };

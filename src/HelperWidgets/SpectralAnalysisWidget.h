@@ -36,12 +36,15 @@ public:
         QCheckBox* hammingWindow;
         QCheckBox* logarithmicScale;
         SliderControl* averaging;
+        QComboBox* unit;
     };
 
     SpectralAnalysisWidget();
     ~SpectralAnalysisWidget() override;
 
-    SetupControls setupControls() const { return {sizeBox, windowBox, logBox, averagingSlider}; }
+    SetupControls setupControls() const {
+        return {sizeBox, windowBox, logBox, averagingSlider, unitBox};
+    }
 
     void input(const double* samples, int count, double offset, double sampleRate);
     // Commits new magnitudes (N values) when given, then redraws the averaged spectrum.
