@@ -100,10 +100,12 @@ void FrequencyControl::setRealValue(float hz) {
 }
 
 void FrequencyControl::enter(float hz) {
-    if (hz <= HighestEntry || busy) {
+    if (hz <= HighestEntry) {
         setValue(hz);
         return;
     }
+    if (busy)
+        return;
     if (fineMode)
         rangeChanged(Coarse);
     slider->setValue(floatToRangeIndex(hz));
