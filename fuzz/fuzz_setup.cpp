@@ -52,7 +52,7 @@ void checkValue(const SetupSchema::Setting& setting, const QVariant& value) {
             FuzzEnvironment::fail("a frequency that no control reaches was taken");
         break;
     case Kind::Flag:
-        if (value.type() != QVariant::Bool)
+        if (value.userType() != QMetaType::Bool)
             FuzzEnvironment::fail("a flag that is no flag was taken");
         break;
     case Kind::Name:

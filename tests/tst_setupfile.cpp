@@ -92,7 +92,7 @@ void SetupFileTest::writtenSetupReadsBackWhole() {
     for (const QString& path : setup.values.keys()) {
         const QVariant want = setup.value(path);
         const QVariant got = reading.setup.value(path);
-        if (want.type() == QVariant::Double)
+        if (want.userType() == QMetaType::Double)
             QVERIFY2(std::fabs(got.toDouble() - want.toDouble()) <
                          1e-6 * std::fabs(want.toDouble()),
                      qPrintable(path));
