@@ -4,8 +4,8 @@
 #include "ButtonShortcut.h"
 #include "DataSet.h"
 #include "DataStream.h"
-#include "HelpWindow.h"
 #include "FileChooser.h"
+#include "HelpWindow.h"
 #include "InstrumentSet.h"
 #include "InstrumentSetup.h"
 #include "Protocol.h"
@@ -343,8 +343,7 @@ void Application::openPort(PortSource* source, const QString& portName) {
 }
 
 void Application::openSetup() {
-    const QString fileName =
-        FileChooser::openFileName(this, tr("Open setup"), tr(SetupFilter));
+    const QString fileName = FileChooser::openFileName(this, tr("Open setup"), tr(SetupFilter));
     if (!fileName.isEmpty())
         openSetupFile(fileName);
 }

@@ -32,7 +32,7 @@ public:
     GeneratorWidget(Protocol* protocol, int functionId);
 
     SetupControls setupControls() const {
-        return {shapeButtons,  frequencyControl, amplitudeSlider,
+        return {shapeButtons, frequencyControl, amplitudeSlider,
                 offsetSlider, voltageSlider,    fixedVoltageBox};
     }
 

@@ -133,10 +133,10 @@ ScopeWidget::~ScopeWidget() {
 }
 
 ScopeWidget::SetupControls ScopeWidget::setupControls() const {
-    return {triggerSlider,  risingEdgeBox, fallingEdgeBox,  autoTriggerBox, singleBox,
-            channelControl, positionSlider, sampleRateControl, bufferSlider, averagingSlider,
-            offsetAction,   measurementChannel, recorderChannel, spectrumChannel,
-            recorder.get(), spectrum.get()};
+    return {triggerSlider,   risingEdgeBox,   fallingEdgeBox, autoTriggerBox,
+            singleBox,       channelControl,  positionSlider, sampleRateControl,
+            bufferSlider,    averagingSlider, offsetAction,   measurementChannel,
+            recorderChannel, spectrumChannel, recorder.get(), spectrum.get()};
 }
 
 void ScopeWidget::buildMenu() {

@@ -8,8 +8,8 @@
 #include "ReadingLogPanel.h"
 #include "ResponseMeasurement.h"
 #include "RunControls.h"
-#include "SettingRanges.h"
 #include "RunningIcon.h"
+#include "SettingRanges.h"
 #include "SliderControl.h"
 
 #include <QComboBox>
