@@ -5,6 +5,7 @@
 #include "DataSet.h"
 #include "DataStream.h"
 #include "FileChooser.h"
+#include "FrequencyResponseWidget.h"
 #include "HelpWindow.h"
 #include "InstrumentSet.h"
 #include "InstrumentSetup.h"
@@ -189,6 +190,8 @@ Application::Application()
     setups = std::make_unique<InstrumentSetup>(*instruments);
     for (const InstrumentSet::Entry& instrument : instruments->entries())
         addFunctionWidget(instrument.window, instrument.caption, instrument.functionId);
+    addFunctionWidget(instruments->frequencyResponse(), tr("Frequency response"),
+                      FrequencyResponseWidget::neededFunctions());
 
     logo.load(LogoImage);
     statusWidget = new StatusWidget(protocol->getDeviceDescription());
@@ -235,13 +238,18 @@ void Application::closeEvent(QCloseEvent* event) {
 }
 
 void Application::addFunctionWidget(QWidget* widget, QString name, int functionId) {
+    addFunctionWidget(widget, name, QVector<int>{functionId});
+}
+
+void Application::addFunctionWidget(QWidget* widget, QString name,
+                                    const QVector<int>& neededFunctions) {
     auto* button = new QPushButton(name);
     leftLayout->addWidget(button);
     widget->setWindowTitle(name);
     windowGeometry->manage(widget);
     buttonGroup->addButton(button, nextButtonId);
     functionWidgets.append(widget);
-    functionIds.append(functionId);
+    functionIds.append(neededFunctions);
     ++nextButtonId;
 }
 
@@ -444,8 +452,11 @@ void Application::changeTargetName() {
     const DeviceDescription* description = protocol->getDeviceDescription();
     targetsHelpWindow->setAnchor(description->targetName);
     for (int id = 1; id < nextButtonId; ++id) {
-        const auto capability = DeviceDescription::Capabilities(functionIds[id - 1]);
-        buttonGroup->button(id)->setEnabled(description->hasCapability(capability));
+        bool offered = true;
+        for (int functionId : qAsConst(functionIds[id - 1]))
+            offered =
+                offered && description->hasCapability(DeviceDescription::Capabilities(functionId));
+        buttonGroup->button(id)->setEnabled(offered);
     }
 }
 

@@ -75,6 +75,9 @@ private slots:
 
 private:
     void addFunctionWidget(QWidget* widget, QString name, int functionId);
+    // A window that needs several of the board's functions; its button is enabled when the
+    // board offers all of them.
+    void addFunctionWidget(QWidget* widget, QString name, const QVector<int>& neededFunctions);
     void takePortSource(std::unique_ptr<PortSource> source);
     void releaseLostDevice(QIODevice* lostDevice);
     bool chosenPort(PortSource** source, QString* name) const;
@@ -120,7 +123,8 @@ private:
     QButtonGroup* buttonGroup;
     // Guarded: quit() destroys some of the windows while their buttons stay.
     QVector<QPointer<QWidget>> functionWidgets;
-    QVector<int> functionIds;
+    // The functions each button's window needs.
+    QVector<QVector<int>> functionIds;
     std::vector<std::unique_ptr<PortSource>> portSources;
     // The open connection to the board, whichever source opened it.
     std::unique_ptr<QIODevice> device;

@@ -1,6 +1,7 @@
 #include "InstrumentSet.h"
 
 #include "DataConverter.h"
+#include "FrequencyResponseWidget.h"
 #include "GeneratorWidget.h"
 #include "PWMInputWidget.h"
 #include "PWMWidget.h"
@@ -92,14 +93,18 @@ InstrumentSet::InstrumentSet(Protocol* protocol, QObject* converterParent) {
 }
 
 InstrumentSet::~InstrumentSet() {
+    frequencyResponseWindow.reset();
     while (!windows.empty())
         windows.pop_back();
 }
 
 // What connects the instruments to each other and to the board beyond their own protocol
-// wiring: the DC analysis drives the generator, and the board's supply voltage scales the
-// oscilloscope's converter.
+// wiring: the DC analysis drives the generator, the frequency response drives the generator and
+// the oscilloscope, and the board's supply voltage scales the oscilloscope's converter.
 void InstrumentSet::wire(Protocol* protocol) {
+    frequencyResponseWindow =
+        std::make_unique<FrequencyResponseWidget>(protocol, find<ScopeWidget>(FunctionId::Scope),
+                                                  find<GeneratorWidget>(FunctionId::Generator));
     find<VoltmeterWidget>(FunctionId::Voltmeter)
         ->setGenerator(find<GeneratorWidget>(FunctionId::Generator));
     QObject::connect(protocol, &Protocol::supplyVoltageValue, scope, &DataConverter::setDestMax);

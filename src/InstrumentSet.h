@@ -8,6 +8,7 @@
 #include <vector>
 
 class DataConverter;
+class FrequencyResponseWidget;
 class Protocol;
 class QWidget;
 
@@ -37,6 +38,8 @@ public:
     template <typename Window> Window* find(int functionId) const {
         return qobject_cast<Window*>(window(functionId));
     }
+    // The sweep of the generator through a circuit to the oscilloscope; it drives both windows.
+    FrequencyResponseWidget* frequencyResponse() const { return frequencyResponseWindow.get(); }
     // Scaled by the board's supply voltage; the voltmeter's converter keeps the nominal range.
     DataConverter* scopeConverter() const { return scope; }
     // Back to the nominal range until the next board reports its supply.
@@ -55,6 +58,8 @@ private:
     // In the order they were built, which is the order of the function ids; destroyed backwards.
     std::vector<std::unique_ptr<QWidget>> windows;
     std::vector<Entry> shown;
+    // Goes first: it drives the oscilloscope and the generator.
+    std::unique_ptr<FrequencyResponseWidget> frequencyResponseWindow;
 };
 
 #endif // INSTRUMENTSET_H

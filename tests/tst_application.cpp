@@ -513,24 +513,33 @@ void ApplicationTest::connectConfiguresThePort() {
 void ApplicationTest::identificationEnablesOfferedInstruments_data() {
     QTest::addColumn<quint32>("capabilities");
     QTest::addColumn<QStringList>("enabled");
+    // The frequency response needs both the generator and the oscilloscope.
+    QTest::addColumn<bool>("frequencyResponse");
     QTest::newRow("oscilloscope and PWM output")
-        << 0x06u << QStringList{"Oscilloscope", "PWM output"};
-    QTest::newRow("all six") << 0x7Eu << InstrumentCaptions;
-    QTest::newRow("none") << 0u << QStringList();
-    QTest::newRow("generator and voltmeter") << 0x28u << QStringList{"Generator", "Volt meter"};
+        << 0x06u << QStringList{"Oscilloscope", "PWM output"} << false;
+    QTest::newRow("all six") << 0x7Eu << InstrumentCaptions << true;
+    QTest::newRow("none") << 0u << QStringList() << false;
+    QTest::newRow("generator and voltmeter")
+        << 0x28u << QStringList{"Generator", "Volt meter"} << false;
     QTest::newRow("PWM input and pulse counter")
-        << 0x50u << QStringList{"PWM input", "Pulse counter"};
+        << 0x50u << QStringList{"PWM input", "Pulse counter"} << false;
+    QTest::newRow("oscilloscope and generator")
+        << 0x22u << QStringList{"Oscilloscope", "Generator"} << true;
 }
 
 void ApplicationTest::identificationEnablesOfferedInstruments() {
     QFETCH(quint32, capabilities);
     QFETCH(QStringList, enabled);
+    QFETCH(bool, frequencyResponse);
     STEP(connectBoard(*board));
     STEP(answerIdentification(*board, "stm32f303k8_nucleo", "", capabilities));
     // Flags offering all six leave the buttons as they were: the viewer prints text that the
     // board sends after them once it has taken them.
     STEP(waitForBoardText(*board));
     QCOMPARE(enabledInstruments(), enabled);
+    QPushButton* frequencyResponseButton = button("Frequency response");
+    QVERIFY(frequencyResponseButton != nullptr);
+    QCOMPARE(frequencyResponseButton->isEnabled(), frequencyResponse);
     QCOMPARE(statusTexts(), QStringList({"Device connected", "Device: stm32f303k8_nucleo",
                                          "Configuration: default"}));
     QCOMPARE(board->readFor(SilenceMs), QByteArray());

@@ -76,6 +76,7 @@ QRadioButton* GeneratorWidget::addShapeButton(const QString& caption, Shape shap
 
 void GeneratorWidget::connectControls() {
     connect(protocol, &Protocol::deviceReconnected, this, &GeneratorWidget::configureAll);
+    connect(protocol, &Protocol::deviceReconnected, this, [this] { running = false; });
     connect(frequencyControl, &FrequencyControl::valueChangedDelayed, this,
             &GeneratorWidget::configureFrequency);
     connect(amplitudeSlider, &SliderControl::valueChangedDelayed, this,
@@ -131,10 +132,48 @@ void GeneratorWidget::configureVoltage() {
 // The DC analysis starts the generator as the button does; the light shows either.
 void GeneratorWidget::startGenerator() {
     runControls->start(Command::RunValue::Start);
+    running = true;
 }
 
 void GeneratorWidget::stopGenerator() {
     runControls->stop();
+    running = false;
+}
+
+GeneratorWidget::Settings GeneratorWidget::settings() const {
+    return {frequencyControl->getValue(),
+            amplitudeSlider->getValue(),
+            offsetSlider->getValue(),
+            voltageSlider->getValue(),
+            fixedVoltageBox->isChecked(),
+            Shape(shapeButtons->checkedId()),
+            running};
+}
+
+void GeneratorWidget::applySettings(const Settings& wanted) {
+    frequencyControl->setValueSilently(wanted.frequency);
+    amplitudeSlider->setValueSilently(wanted.amplitude);
+    offsetSlider->setValueSilently(wanted.offset);
+    voltageSlider->setValueSilently(wanted.voltage);
+    {
+        const QSignalBlocker blocker(fixedVoltageBox);
+        fixedVoltageBox->setChecked(wanted.fixedVoltage);
+    }
+    if (QAbstractButton* shapeButton = shapeButtons->button(wanted.shape))
+        shapeButton->setChecked(true);
+
+    configureAll();
+    configureShape(wanted.shape);
+    configureVoltage();
+    if (wanted.running)
+        startGenerator();
+    else
+        stopGenerator();
+}
+
+void GeneratorWidget::lockControls(bool locked) {
+    for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        child->setEnabled(!locked);
 }
 
 // The voltage goes out at once; the switch's state change and the control's throttled signal

@@ -29,12 +29,31 @@ public:
         QCheckBox* fixedVoltage;
     };
 
+    // What the controls show and whether the output was started, for a caller that takes the
+    // generator over for a while and gives it back as the user left it.
+    struct Settings {
+        float frequency;
+        float amplitude;
+        float offset;
+        float voltage;
+        bool fixedVoltage;
+        Shape shape;
+        bool running;
+    };
+
     GeneratorWidget(Protocol* protocol, int functionId);
 
     SetupControls setupControls() const {
         return {shapeButtons, frequencyControl, amplitudeSlider,
                 offsetSlider, voltageSlider,    fixedVoltageBox};
     }
+
+    Settings settings() const;
+    // The controls show the settings and every one goes to the board at once, the run state
+    // last.
+    void applySettings(const Settings& wanted);
+    // While locked the user cannot change the output: someone else drives it.
+    void lockControls(bool locked);
 
 public slots:
     void configureAll();
@@ -63,6 +82,8 @@ private:
     QCheckBox* fixedVoltageBox = nullptr;
     QButtonGroup* shapeButtons = nullptr;
     RunControls* runControls = nullptr;
+    // The board forgets a start when it goes or starts afresh.
+    bool running = false;
 };
 
 #endif // GENERATORWIDGET_H

@@ -171,6 +171,7 @@ void ScopeWidget::buildPlot() {
 
 QDockWidget* ScopeWidget::buildControlDock() {
     auto* content = new QWidget;
+    controlPanel = content;
     auto* grid = new QGridLayout(content);
 
     triggerSlider = new SliderControl(tr("Trigger: %1 V"), SettingRanges::Scope::TriggerLevel);
@@ -402,6 +403,61 @@ void ScopeWidget::startOsc() {
     sendRunState();
 }
 
+ScopeWidget::Settings ScopeWidget::settings() const {
+    return {triggerSlider->getValue(),
+            positionSlider->getValue(),
+            sampleRateControl->getValue(),
+            bufferSlider->getValue(),
+            channelControl->getActiveChannelMask(),
+            channelControl->getTriggerChannel(),
+            risingEdgeBox->isChecked(),
+            fallingEdgeBox->isChecked(),
+            autoTriggerBox->isChecked(),
+            singleBox->isChecked(),
+            runState};
+}
+
+void ScopeWidget::applySettings(const Settings& wanted) {
+    {
+        // The boxes' own signals would send their settings one by one, and start or stop.
+        const QSignalBlocker rising(risingEdgeBox);
+        const QSignalBlocker falling(fallingEdgeBox);
+        const QSignalBlocker automatic(autoTriggerBox);
+        const QSignalBlocker single(singleBox);
+        risingEdgeBox->setChecked(wanted.risingEdge);
+        fallingEdgeBox->setChecked(wanted.fallingEdge);
+        autoTriggerBox->setChecked(wanted.autoTrigger);
+        singleBox->setChecked(wanted.single);
+    }
+    triggerSlider->setValueSilently(wanted.triggerLevel);
+    positionSlider->setValueSilently(wanted.triggerPosition);
+    sampleRateControl->setValueSilently(wanted.sampleRate);
+    bufferSlider->setValueSilently(wanted.bufferSize);
+    channelControl->showChannels(wanted.channelMask, wanted.triggerChannel);
+    dataSet->setChannelMask(channelControl->getActiveChannelMask());
+    dataSet->setTriggerChannel(channelControl->getTriggerChannel());
+    drawLevelLine(wanted.triggerLevel);
+
+    configureAll();
+    if (wanted.runState == Stopped) {
+        stopOsc();
+    } else {
+        // The box decides between continuous and single captures, as it does for "Start".
+        const QSignalBlocker single(singleBox);
+        singleBox->setChecked(wanted.runState == SingleShot);
+        startOsc();
+        singleBox->setChecked(wanted.single);
+    }
+}
+
+void ScopeWidget::startAcquisition() {
+    startOsc();
+}
+
+void ScopeWidget::lockControls(bool locked) {
+    controlPanel->setEnabled(!locked);
+}
+
 void ScopeWidget::sendRunState() {
     const bool single = singleBox->isChecked();
     runControls->start(single ? Command::RunValue::Single : Command::RunValue::Start);
@@ -488,6 +544,7 @@ void ScopeWidget::showRealSampleRate(quint32 divisor) {
     }
     realSampleRate = static_cast<double>(baseClock) / divisor;
     sampleRateControl->setRealValue(static_cast<float>(realSampleRate));
+    emit sampleRateReported(realSampleRate);
 }
 
 void ScopeWidget::showInputImpedance(quint32 ohms) {
@@ -516,6 +573,7 @@ void ScopeWidget::displayData() {
     if (!dataSet->lastInputAccepted()) {
         return;
     }
+    emit captureDecoded(dataSet.get());
     averaging.average(dataSet.get(), converter->getDestMax());
     plot->setDataSet(dataSet.get());
 

@@ -69,6 +69,22 @@ public:
         SpectralAnalysisWidget* spectrum;
     };
 
+    // What the acquisition controls show, for a caller that takes the board over for a while
+    // and gives it back as the user left it.
+    struct Settings {
+        float triggerLevel;
+        float triggerPosition;
+        float sampleRate;
+        float bufferSize;
+        uint32_t channelMask;
+        int triggerChannel;
+        bool risingEdge;
+        bool fallingEdge;
+        bool autoTrigger;
+        bool single;
+        RunState runState;
+    };
+
     ScopeWidget(Protocol* protocol, int functionId, DataConverter* converter);
     ~ScopeWidget() override;
     ScopeWidget(const ScopeWidget&) = delete;
@@ -77,6 +93,16 @@ public:
     // The channel (from 0) the "Measurement" tab reads while the channels now on stay on;
     // MeasuredChannel::None when no channel is on.
     int measuredChannel() const;
+    Settings settings() const;
+    // The controls show the settings and every one goes to the board at once, the run state
+    // last; a running state starts the acquisition as "Start" does.
+    void applySettings(const Settings& wanted);
+    // Starts the acquisition as "Start" does with the settings in force.
+    void startAcquisition();
+    // While locked the user cannot change the acquisition: someone else drives it.
+    void lockControls(bool locked);
+    // The rate the board last said it samples at; 0 before it has told.
+    double boardSampleRate() const { return realSampleRate; }
 
     SetupControls setupControls() const;
 
@@ -92,6 +118,10 @@ signals:
     void measuredChannelChanged(int channel);
     // A capture was decoded and shown.
     void captureShown();
+    // Every capture the board sends, decoded, before the display averages it.
+    void captureDecoded(DataSet* capture);
+    // The board said at which rate it samples, after every sample rate sent.
+    void sampleRateReported(double hertz);
 
 private slots:
     void startOsc();
@@ -201,6 +231,7 @@ private:
     ReadingLogPanel* logPanel = nullptr;
     // The row being logged, kept so that no capture allocates it anew.
     QVector<double> loggedValues;
+    QWidget* controlPanel = nullptr;
 
     ReadoutLabel* samplesLabel = nullptr;
     ReadoutLabel* averageLabel = nullptr;

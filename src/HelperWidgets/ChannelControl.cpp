@@ -61,6 +61,13 @@ void ChannelControl::chooseTriggerChannel(int channel) {
         triggerButtons[channel]->click();
 }
 
+void ChannelControl::showChannels(uint32_t channelMask, int triggerChannel) {
+    for (int i = 0; i < channelCount; ++i)
+        checkBoxes[i]->setChecked(channelMask & (1u << i));
+    if (triggerChannel >= 0 && triggerChannel < channelCount)
+        triggerButtons[triggerChannel]->setChecked(true);
+}
+
 void ChannelControl::checkBoxEvent() {
     emit changedActiveChannels(getActiveChannelMask());
 }

@@ -25,6 +25,8 @@ public:
     void chooseChannels(uint32_t channelMask);
     // As a press of the channel's trigger button, reported also when it is selected already.
     void chooseTriggerChannel(int channel);
+    // Shows the channels and the trigger channel as given, without reporting them.
+    void showChannels(uint32_t channelMask, int triggerChannel);
 
 signals:
     void changedActiveChannels(uint32_t channelMask);

@@ -210,6 +210,13 @@ void FrequencyControl::takeEntry(float hz) {
     busy = false;
 }
 
+void FrequencyControl::setValueSilently(float hz) {
+    const QSignalBlocker blocker(this);
+    takeEntry(hz);
+    delayTimer.stop();
+    showFrequency();
+}
+
 void FrequencyControl::rangeChanged(int button) {
     if (busy)
         return;

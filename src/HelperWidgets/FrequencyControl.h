@@ -31,6 +31,9 @@ public:
     // As setValue, and beyond what can be typed the coarse slider's top, moved to as the user
     // moves it: what a saved setup holds is brought back however the user reached it.
     void enter(float hz);
+    // Shows the frequency as if typed, on the fine slider, without reporting it, now or
+    // throttled: for a caller that sends the value itself.
+    void setValueSilently(float hz);
 
     static int floatToRangeIndex(float hz);
     static float rangeIndexToFloat(int index);

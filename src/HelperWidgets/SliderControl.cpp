@@ -74,6 +74,16 @@ void SliderControl::setValue(float v) {
     showValue(v);
 }
 
+void SliderControl::setValueSilently(float v) {
+    {
+        const QSignalBlocker blocker(slider);
+        slider->setValue(sliderPosition(v, step));
+    }
+    delayTimer.stop();
+    value = v;
+    showValue(v);
+}
+
 void SliderControl::setRange(float newValue, float newMinimum, float newMaximum, float newStep) {
     // The slider moves here under the new step; reporting those positions with the old step
     // would announce values that were never set.

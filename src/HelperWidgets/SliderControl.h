@@ -23,6 +23,9 @@ public:
 
     float getValue() const { return value; }
     void setValue(float v);
+    // Shows v as the control's value without reporting it, now or throttled: for a caller that
+    // sends the value itself.
+    void setValueSilently(float v);
     void setRange(float newValue, float newMinimum, float newMaximum, float newStep);
     void setUnitLabel(const QString& text);
     // Takes v as if the user typed it and confirmed it: reported and throttled like any entry,
