@@ -5,6 +5,7 @@
 #include "ProtocolBench.h"
 #include "ProtocolCodes.h"
 #include "SliderControl.h"
+#include "ValueControlThrottle.h"
 #include "WidgetFinder.h"
 #include "WireFrames.h"
 
@@ -96,6 +97,8 @@ private slots:
     void reconnectionRestoresFrequencyAmplitudeAndOffsetOnly();
     void staticVoltage_data();
     void staticVoltage();
+    void appliedSettingsAreShownAndSentAtOnce_data();
+    void appliedSettingsAreShownAndSentAtOnce();
 };
 
 void TestGeneratorWidget::controlsInOrderWithInitialValues() {
@@ -317,6 +320,52 @@ void TestGeneratorWidget::staticVoltage() {
     // The voltage control moved, so its throttled signal sends the same voltage once more.
     QTRY_COMPARE_WITH_TIMEOUT(generator.bench.written(), repeated(fixed, immediateFrames + 1),
                               ThrottledMs);
+}
+
+void TestGeneratorWidget::appliedSettingsAreShownAndSentAtOnce_data() {
+    QTest::addColumn<bool>("fixedVoltage");
+    QTest::addColumn<bool>("running");
+    QTest::addColumn<QByteArray>("voltageFrame");
+    QTest::newRow("waveform, started")
+        << false << true << generatorFrame(Command::Generator::FreeVoltage, 0);
+    QTest::newRow("fixed voltage, stopped")
+        << true << false << generatorFrame(Command::Generator::FixedVoltage, 19859);
+}
+
+// A sweep that takes the generator over sets every control as the user would see it, and the
+// board gets each setting at once, not after the controls' throttle.
+void TestGeneratorWidget::appliedSettingsAreShownAndSentAtOnce() {
+    QFETCH(bool, fixedVoltage);
+    QFETCH(bool, running);
+    QFETCH(QByteArray, voltageFrame);
+
+    GeneratorBench generator;
+    const GeneratorWidget::Settings wanted{
+        250.0f, 40.0f, 5.0f, 1.0f, fixedVoltage, GeneratorWidget::Triangle, running};
+    generator.window->applySettings(wanted);
+    QCOMPARE(generator.bench.written(),
+             generatorFrame(Command::Generator::PhaseIncrement, 1073742) +
+                 generatorFrame(Command::Generator::Amplitude, 26213) +
+                 generatorFrame(Command::Generator::Offset, 3276) +
+                 generatorFrame(Command::Generator::Waveform, 1) + voltageFrame +
+                 generatorFrame(Command::Generator::Run, running ? 1 : 0));
+
+    const GeneratorWidget::Settings shown = generator.window->settings();
+    QCOMPARE(shown.frequency, wanted.frequency);
+    QCOMPARE(shown.amplitude, wanted.amplitude);
+    QCOMPARE(shown.offset, wanted.offset);
+    QCOMPARE(shown.voltage, wanted.voltage);
+    QCOMPARE(shown.fixedVoltage, fixedVoltage);
+    QCOMPARE(int(shown.shape), int(GeneratorWidget::Triangle));
+    QCOMPARE(shown.running, running);
+    QVERIFY(generator.shapeButton("Triangle")->isChecked());
+    QCOMPARE(generator.fixedVoltage()->isChecked(), fixedVoltage);
+    QCOMPARE(generator.frequency()->findChild<QLineEdit*>()->text(), QStringLiteral("250.000"));
+
+    // Nothing can be awaited for a frame that must not come: wait out the controls' throttle.
+    generator.bench.clearWritten();
+    QTest::qWait(ValueControlThrottleMs + 100);
+    QCOMPARE(generator.bench.written(), QByteArray());
 }
 
 QTEST_MAIN(TestGeneratorWidget)

@@ -249,6 +249,8 @@ private slots:
     void runCommands();
     void startSendsTheSettingsShown_data();
     void startSendsTheSettingsShown();
+    void appliedSettingsAreShownAndSentAtOnce_data();
+    void appliedSettingsAreShownAndSentAtOnce();
     void replies_data();
     void replies();
     void homeViewAndTriggerLines_data();
@@ -599,6 +601,80 @@ void TestScopeWidget::startSendsTheSettingsShown() {
         QCOMPARE(sent[i].value, expected[i].second);
         QCOMPARE(sent[i].functionId, ScopeId);
     }
+}
+
+void TestScopeWidget::appliedSettingsAreShownAndSentAtOnce_data() {
+    QTest::addColumn<int>("runState");
+    QTest::addColumn<QString>("codes");
+    QTest::addColumn<quint32>("runValue");
+    QTest::addColumn<QString>("light");
+
+    QTest::newRow("stopped") << int(ScopeWidget::Stopped) << "TDFPCS" << 0u << "Stopped";
+    QTest::newRow("running") << int(ScopeWidget::Running) << "TDFPCBMRS" << 1u << "Waiting";
+    QTest::newRow("single capture")
+        << int(ScopeWidget::SingleShot) << "TDFPCBMRS" << 2u << "Waiting";
+}
+
+// A sweep that takes the scope over sets every control as the user would see it, and the board
+// gets each setting at once, not after the controls' throttle.
+void TestScopeWidget::appliedSettingsAreShownAndSentAtOnce() {
+    QFETCH(int, runState);
+    QFETCH(QString, codes);
+    QFETCH(quint32, runValue);
+    QFETCH(QString, light);
+
+    ScopeBench bench;
+    const ScopeWidget::Settings wanted{2.0f,
+                                       0.0f,
+                                       20000.0f,
+                                       500.0f,
+                                       0x5u,
+                                       2,
+                                       false,
+                                       true,
+                                       true,
+                                       false,
+                                       ScopeWidget::RunState(runState)};
+    bench.scope->applySettings(wanted);
+
+    QString sentCodes;
+    for (const SentCommand& command : bench.sent()) {
+        sentCodes.append(command.code);
+        QCOMPARE(command.functionId, ScopeId);
+    }
+    QCOMPARE(sentCodes, codes);
+    const auto sent = bench.sent();
+    QCOMPARE(sent[0].value, quint32(2482));
+    QCOMPARE(sent[1].value, 0u);
+    QCOMPARE(sent[2].value, DataConverter::convertSampleRate(20000.0f));
+    QCOMPARE(sent[3].value, 2u);
+    QCOMPARE(sent[4].value, 5u);
+    if (runState != ScopeWidget::Stopped) {
+        QCOMPARE(sent[5].value, 500u);
+        QCOMPARE(sent[6].value, 2u);
+        QCOMPARE(sent[7].value, 2u);
+    }
+    QCOMPARE(sent.last().value, runValue);
+
+    const ScopeWidget::Settings shown = bench.scope->settings();
+    QCOMPARE(shown.triggerLevel, wanted.triggerLevel);
+    QCOMPARE(shown.triggerPosition, wanted.triggerPosition);
+    QCOMPARE(shown.sampleRate, wanted.sampleRate);
+    QCOMPARE(shown.bufferSize, wanted.bufferSize);
+    QCOMPARE(shown.channelMask, wanted.channelMask);
+    QCOMPARE(shown.triggerChannel, wanted.triggerChannel);
+    QCOMPARE(shown.risingEdge, wanted.risingEdge);
+    QCOMPARE(shown.fallingEdge, wanted.fallingEdge);
+    QCOMPARE(shown.autoTrigger, wanted.autoTrigger);
+    QCOMPARE(shown.single, wanted.single);
+    QCOMPARE(int(shown.runState), runState);
+    QCOMPARE(bench.slider("bufferSlider")->findChild<QLineEdit*>()->text(), QStringLiteral("500"));
+    QCOMPARE(lightText(bench.scope.get()), light);
+
+    // Nothing can be awaited for a frame that must not come: wait out the controls' throttle.
+    bench.device.clearWritten();
+    QTest::qWait(QuietAfterThrottleMs);
+    QCOMPARE(bench.device.written(), QByteArray());
 }
 
 void TestScopeWidget::replies_data() {
