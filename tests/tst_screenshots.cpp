@@ -98,6 +98,8 @@ void ScreenshotsTest::everyPictureShowsItsScene_data() {
     QTest::newRow("spectrum") << "spec_app.png" << QList<QColor>{blue};
     QTest::newRow("recorder") << "record_app.png" << QList<QColor>{blue};
     QTest::newRow("DC analysis") << "dca_app.png" << QList<QColor>{blue};
+    // Gain and phase, and the red marks of the -3 dB frequency and the peak.
+    QTest::newRow("frequency response") << "fra_app.png" << QList<QColor>{blue, QColor(255, 0, 0)};
 }
 
 void ScreenshotsTest::everyPictureShowsItsScene() {

@@ -2,6 +2,8 @@
 
 #include "ExtendedPlot.h"
 #include "FrequencyControl.h"
+#include "FrequencyResponseWidget.h"
+#include "FrequencySweep.h"
 #include "MultiRecordWidget.h"
 #include "ScopeWidget.h"
 #include "SliderControl.h"
@@ -27,6 +29,7 @@ namespace {
 const QSize MainWindowSize(560, 400);
 const QSize ScopeSize(780, 580);
 const QSize PlotWindowSize(760, 440);
+const QSize FrequencyResponseSize(780, 640);
 
 // The simulated board answers within milliseconds and sends a capture of the initial settings
 // about once a second; these limits only stop a scene that will never come.
@@ -147,7 +150,8 @@ bool HelpScreenshots::makeAll() {
     viewer.show();
     viewer.resize(MainWindowSize);
     return connectBoard() && mainWindow() && generator() && pwmOutput() && startOscilloscope() &&
-           spectrum() && oscilloscope() && quietOscilloscope() && recorder() && dcAnalysis();
+           spectrum() && oscilloscope() && quietOscilloscope() && recorder() && dcAnalysis() &&
+           frequencyResponse();
 }
 
 bool HelpScreenshots::connectBoard() {
@@ -298,6 +302,26 @@ bool HelpScreenshots::dcAnalysis() {
                                 lastPoint(graph).value > 0.0;
                      }) &&
            save(window, "dca_app.png");
+}
+
+// A sweep of the simulated board's RC low-pass at the window's initial settings, with its
+// -3 dB frequency marked. The board wires the circuit in its configuration without the PWM
+// output.
+bool HelpScreenshots::frequencyResponse() {
+    if (!press(&viewer, "Next configuration") ||
+        !waitUntil("the board's configuration with the circuit",
+                   [this] { return withText<QLabel>(&viewer, "Configuration: analog_only"); }))
+        return false;
+    auto* window = qobject_cast<FrequencyResponseWidget*>(openInstrument("Frequency response"));
+    if (!window)
+        return false;
+    window->resize(FrequencyResponseSize);
+    if (!press(window, "Start"))
+        return false;
+    return waitUntil(
+               "the frequency sweep to end",
+               [window] { return !window->sweep()->isRunning() && !window->points().isEmpty(); }) &&
+           save(window, "fra_app.png");
 }
 
 QWidget* HelpScreenshots::openInstrument(const QString& caption) {

@@ -32,6 +32,7 @@ private:
     bool quietOscilloscope();
     bool recorder();
     bool dcAnalysis();
+    bool frequencyResponse();
 
     QWidget* openInstrument(const QString& caption);
     // Waits for the given number of further captures of the oscilloscope.
