@@ -54,6 +54,8 @@ constexpr double StartHertz = 100.0;
 constexpr double StopHertz = 100000.0;
 constexpr int TotalPoints = 30;
 const char CircuitConfiguration[] = "Configuration: analog_only";
+const char DefaultImpedance[] = "Maximum input impedance: 47 kOhms";
+const char CircuitImpedance[] = "Maximum input impedance: 100 kOhms";
 constexpr double LinkBytesPerSecond = 1000000.0;
 // Each sample of each channel travels as a 16-bit code.
 constexpr int BytesPerSample = 2;
@@ -118,23 +120,26 @@ bool sweepOnce(RunFigures* figures, std::string* failure) {
         return false;
     }
     // The sweep starts on a board that has told who it is and switched to the configuration
-    // with the circuit, as a user's does.
-    const auto shows = [&window](const char* text) {
+    // with the circuit, as a user's does. The board's answers carry no tag: a switch before it
+    // has answered every question would have its answers taken for the wrong ones. The
+    // oscilloscope's input impedance follows the last answer.
+    const auto shows = [](const QWidget* shown, const char* text) {
         return waitUntil(
             [&] {
-                const auto labels = window.findChildren<QLabel*>();
+                const auto labels = shown->findChildren<QLabel*>();
                 return std::any_of(labels.begin(), labels.end(), [text](const QLabel* label) {
                     return label->text() == QLatin1String(text);
                 });
             },
             IdentifyTimeoutMs);
     };
-    if (!shows("Device: simulated_board")) {
+    auto* scope = ViewerSteps::windowTitled<QWidget>("Oscilloscope");
+    if (!scope || !shows(scope, DefaultImpedance)) {
         *failure = "the board did not tell who it is";
         return false;
     }
     press(childWithText<QPushButton>(&window, "Next configuration"));
-    if (!shows(CircuitConfiguration)) {
+    if (!shows(&window, CircuitConfiguration) || !shows(scope, CircuitImpedance)) {
         *failure = "the board did not switch to its circuit";
         return false;
     }

@@ -38,6 +38,8 @@ constexpr int SweepTimeoutMs = 60000;
 constexpr double CornerHertz = 1000.0;
 constexpr int CircuitChannel = 1;
 const QString CircuitConfiguration = QStringLiteral("Configuration: analog_only");
+const QString DefaultImpedance = QStringLiteral("Maximum input impedance: 47 kOhms");
+const QString CircuitImpedance = QStringLiteral("Maximum input impedance: 100 kOhms");
 // Above this the response stands clear of the converter's noise.
 constexpr double LeastResponseSnrDb = 10.0;
 constexpr double GainToleranceDb = 0.5;
@@ -82,6 +84,10 @@ void compareGenerator(const GeneratorWidget::Settings& actual,
     QCOMPARE(actual.fixedVoltage, expected.fixedVoltage);
     QCOMPARE(int(actual.shape), int(expected.shape));
     QCOMPARE(actual.running, expected.running);
+}
+
+bool impedanceShown(const QWidget* scope, const QString& text) {
+    return WidgetFinder::childWithText<QLabel>(scope, text) != nullptr;
 }
 
 double lowPassGainDb(double hertz) {
@@ -142,12 +148,14 @@ void TestFrequencyResponseEndToEnd::connectAndOpen() {
     generator = topLevel<GeneratorWidget>();
     QVERIFY(response && scope && generator);
     // The board's circuit is wired in its configuration without the PWM output, whose pin
-    // the response takes.
-    QTRY_VERIFY_WITH_TIMEOUT(statusPanelTexts(window.get()).join(' ').contains("simulated_board"),
-                             BoardTimeoutMs);
+    // the response takes. The board's answers carry no tag: a switch before it has answered
+    // every question would have its answers taken for the wrong ones. The oscilloscope's input
+    // impedance follows the last answer.
+    QTRY_VERIFY_WITH_TIMEOUT(impedanceShown(scope, DefaultImpedance), BoardTimeoutMs);
     STEP(press(button(window.get(), "Next configuration")));
     QTRY_VERIFY_WITH_TIMEOUT(statusPanelTexts(window.get()).contains(CircuitConfiguration),
                              BoardTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(impedanceShown(scope, CircuitImpedance), BoardTimeoutMs);
     QPushButton* opener = button(window.get(), "Frequency response");
     QVERIFY(opener != nullptr);
     QTRY_VERIFY_WITH_TIMEOUT(opener->isEnabled(), BoardTimeoutMs);

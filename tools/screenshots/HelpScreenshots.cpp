@@ -308,9 +308,16 @@ bool HelpScreenshots::dcAnalysis() {
 // -3 dB frequency marked. The board wires the circuit in its configuration without the PWM
 // output.
 bool HelpScreenshots::frequencyResponse() {
-    if (!press(&viewer, "Next configuration") ||
-        !waitUntil("the board's configuration with the circuit",
-                   [this] { return withText<QLabel>(&viewer, "Configuration: analog_only"); }))
+    // The board's answers carry no tag: the switch waits until it has answered every question
+    // of its identification, which the oscilloscope's input impedance follows.
+    if (!waitUntil(
+            "the board's whole identification",
+            [this] { return withText<QLabel>(scope, "Maximum input impedance: 47 kOhms"); }) ||
+        !press(&viewer, "Next configuration") ||
+        !waitUntil("the board's configuration with the circuit", [this] {
+            return withText<QLabel>(&viewer, "Configuration: analog_only") &&
+                   withText<QLabel>(scope, "Maximum input impedance: 100 kOhms");
+        }))
         return false;
     auto* window = qobject_cast<FrequencyResponseWidget*>(openInstrument("Frequency response"));
     if (!window)
