@@ -6,10 +6,12 @@
 #include "BoardProgram.h"
 #include "CommandEncoding.h"
 #include "ExtendedPlot.h"
+#include "FileAnswers.h"
 #include "FrequencyControl.h"
 #include "FrequencyResponseWidget.h"
 #include "FrequencySweep.h"
 #include "GeneratorWidget.h"
+#include "PlotMenu.h"
 #include "PortSelection.h"
 #include "RunLight.h"
 #include "ScopeWidget.h"
@@ -19,10 +21,12 @@
 #include "WidgetFinder.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <cmath>
@@ -238,6 +242,30 @@ void TestFrequencyResponseEndToEnd::aSweepMeasuresTheBoardsLowPass() {
     QCOMPARE(response->findChild<ExtendedPlot*>("phasePlot")->graph(0)->dataCount(), 21);
     STEP(compareScope(scope->settings(), scopeBefore));
     STEP(compareGenerator(generator->settings(), generatorBefore));
+    // The plot's file holds every point as the plots show it.
+    QTemporaryDir folder;
+    const QString path = folder.filePath("response.csv");
+    {
+        FileAnswers files;
+        files.choose(path);
+        const QStringList entries = chooseFromPlotMenu(
+            response->findChild<ExtendedPlot*>("gainPlot"), "Store all channels…");
+        QVERIFY(entries.contains("Save image…"));
+        QCOMPARE(files.count(), 1);
+    }
+    QFile table(path);
+    QVERIFY(table.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = table.readAll().split('\n');
+    QCOMPARE(lines.size(), points.size() + 2);
+    QCOMPARE(lines.first(), QByteArray("frequency_Hz,gain_dB,phase_deg\r"));
+    QVERIFY(lines.last().isEmpty());
+    for (int i = 0; i < points.size(); ++i) {
+        const QList<QByteArray> fields = lines.at(i + 1).trimmed().split(',');
+        QCOMPARE(fields.size(), 3);
+        QVERIFY(std::fabs(fields.at(0).toDouble() - points.at(i).frequency) < 0.001);
+        QVERIFY(std::fabs(fields.at(1).toDouble() - points.at(i).gainDb) < 0.0001);
+    }
+
     // The user's acquisition runs again.
     QTRY_COMPARE_WITH_TIMEOUT(runLightText(scope), QStringLiteral("Running"), BoardTimeoutMs);
 }

@@ -378,15 +378,21 @@ void FrequencyResponseWidget::markResult() {
     phasePlot->replot();
 }
 
+// A point that could not be measured keeps its frequency and leaves its gain and phase empty.
 void FrequencyResponseWidget::writeTable(CsvWriter& csv) const {
-    csv.field(tr("Frequency (Hz)"));
-    csv.field(tr("Gain (dB)"));
-    csv.field(tr("Phase (°)"));
+    csv.field(QStringLiteral("frequency_Hz"));
+    csv.field(QStringLiteral("gain_dB"));
+    csv.field(QStringLiteral("phase_deg"));
     csv.endRecord();
     for (int i = 0; i < measured.size(); ++i) {
         csv.field(frequencies.at(i), FrequencyDecimals);
-        csv.field(gains.at(i), GainDecimals);
-        csv.field(phases.at(i), PhaseDecimals);
+        if (measured.at(i).isValid()) {
+            csv.field(gains.at(i), GainDecimals);
+            csv.field(phases.at(i), PhaseDecimals);
+        } else {
+            csv.emptyField();
+            csv.emptyField();
+        }
         csv.endRecord();
     }
 }
