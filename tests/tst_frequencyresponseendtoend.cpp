@@ -284,6 +284,11 @@ void TestFrequencyResponseEndToEnd::theWindowsGetTheirSettingsBackAfterAStop() {
     QTRY_VERIFY_WITH_TIMEOUT(points.size() >= 2, SweepTimeoutMs);
     // While it runs, the windows show what the sweep set.
     QVERIFY(generator->settings().frequency != generatorBefore.frequency);
+    // One sweep at a time: a second one is refused and the first goes on undisturbed.
+    QVERIFY(!button(response, "Start")->isEnabled());
+    QVERIFY(!response->sweep()->start({SweepSettings{}, 50.0f, 0.0f, 2, 3}));
+    QVERIFY(response->sweep()->isRunning());
+    QCOMPARE(scope->settings().channelMask, 0x3u);
     QCOMPARE(int(generator->settings().shape), int(GeneratorWidget::Sine));
     QCOMPARE(scope->settings().channelMask, 0x3u);
     STEP(press(button(response, "Stop")));
