@@ -116,6 +116,7 @@ private slots:
     void aSweepMeasuresTheBoardsLowPass();
     void theWindowsGetTheirSettingsBackAfterAStop();
     void aBoardThatGoesEndsTheSweep();
+    void aBoardThatFallsSilentEndsTheSweep();
 
 private:
     void connectAndOpen();
@@ -321,6 +322,25 @@ void TestFrequencyResponseEndToEnd::aBoardThatGoesEndsTheSweep() {
     QCOMPARE(finished.at(0).at(0).value<FrequencySweep::Outcome>(), FrequencySweep::BoardGone);
     STEP(compareScope(scope->settings(), scopeBefore));
     QVERIFY(button(response, "Start")->isEnabled());
+}
+
+// A board that hangs with its port open sends nothing more: the sweep gives up once the capture
+// is long overdue, says so, and gives the windows back.
+void TestFrequencyResponseEndToEnd::aBoardThatFallsSilentEndsTheSweep() {
+    STEP(connectAndOpen());
+    STEP(setSweep("1000", "10000", "10"));
+    QSignalSpy points(response->sweep(), &FrequencySweep::pointMeasured);
+    QSignalSpy finished(response->sweep(), &FrequencySweep::finished);
+    const ScopeWidget::Settings scopeBefore = scope->settings();
+    STEP(press(button(response, "Start")));
+    QTRY_VERIFY_WITH_TIMEOUT(points.size() >= 1, SweepTimeoutMs);
+    STEP(board.pause());
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, SweepTimeoutMs);
+    QCOMPARE(finished.at(0).at(0).value<FrequencySweep::Outcome>(), FrequencySweep::BoardSilent);
+    QVERIFY(response->findChild<QLabel*>("resultLabel")->text().contains("sent no capture"));
+    STEP(compareScope(scope->settings(), scopeBefore));
+    QVERIFY(button(response, "Start")->isEnabled());
+    board.resume();
 }
 
 QTEST_MAIN(TestFrequencyResponseEndToEnd)

@@ -31,10 +31,20 @@ void BoardProgram::kill() {
     }
 }
 
+void BoardProgram::pause() {
+    QVERIFY2(pauseChild(program), "the board program cannot be paused");
+}
+
+void BoardProgram::resume() {
+    resumeChild(program);
+}
+
 void BoardProgram::stop() {
     if (program.state() == QProcess::NotRunning) {
         return;
     }
+    // A paused program takes its end only once it goes on.
+    resumeChild(program);
     if (terminateChild(program)) {
         program.waitForFinished(ProgramStartMs);
     }

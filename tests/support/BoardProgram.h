@@ -20,6 +20,10 @@ public:
     void stop();
     // Kills the program at once, as a board that loses its power.
     void kill();
+    // Halts the program with its terminal open, as a board whose firmware hangs, until
+    // resume() or stop().
+    void pause();
+    void resume();
     QString portPath() const { return path; }
 
 private:

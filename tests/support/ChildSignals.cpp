@@ -1,5 +1,7 @@
 #include "ChildSignals.h"
 
+#include <signal.h>
+
 namespace {
 
 bool hasSignallableId(const QProcess& program) {
@@ -22,4 +24,12 @@ bool killChild(QProcess& program) {
     }
     program.kill();
     return true;
+}
+
+bool pauseChild(QProcess& program) {
+    return hasSignallableId(program) && ::kill(pid_t(program.processId()), SIGSTOP) == 0;
+}
+
+bool resumeChild(QProcess& program) {
+    return hasSignallableId(program) && ::kill(pid_t(program.processId()), SIGCONT) == 0;
 }

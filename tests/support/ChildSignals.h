@@ -10,5 +10,9 @@
 // nothing, if the program is not running or its id is not positive.
 bool terminateChild(QProcess& program);
 bool killChild(QProcess& program);
+// Halts a program where it stands (SIGSTOP), as a board whose firmware hangs, and lets it go
+// on (SIGCONT); the same guard.
+bool pauseChild(QProcess& program);
+bool resumeChild(QProcess& program);
 
 #endif // CHILDSIGNALS_H
