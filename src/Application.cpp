@@ -368,8 +368,14 @@ void Application::openSetupFile(const QString& fileName) {
         return;
     }
     // Nothing is sent to a board that is not there: the windows change when one is.
-    statusBar()->showMessage(
-        tr("Setup \"%1\" opened: it is applied when a board is connected.").arg(pendingSetup.name));
+    showSetupMessage(tr("Setup \"%1\" opened: it is applied when a board is connected."));
+}
+
+// What was left out of the setup or held to a control's range is said with it.
+void Application::showSetupMessage(const QString& message) {
+    QStringList parts{message.arg(pendingSetup.name)};
+    parts += pendingSetup.notes;
+    statusBar()->showMessage(parts.join(QLatin1Char(' ')));
 }
 
 // Every setting goes through its window's control, so the board gets what the user's hand
@@ -379,10 +385,7 @@ void Application::applyPendingSetup() {
         return;
     pendingSetup.waiting = false;
     setups->apply(pendingSetup.setup);
-    QString message = tr("Setup \"%1\" applied.").arg(pendingSetup.name);
-    if (!pendingSetup.notes.isEmpty())
-        message += QLatin1Char(' ') + pendingSetup.notes.join(QLatin1Char(' '));
-    statusBar()->showMessage(message);
+    showSetupMessage(tr("Setup \"%1\" applied."));
 }
 
 void Application::saveSetup() {

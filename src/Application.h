@@ -85,6 +85,7 @@ private:
     void reselect(const QString& name, int sourceIndex);
     void forgetPreviousBoard();
     void applyPendingSetup();
+    void showSetupMessage(const QString& message);
 
     QPixmap logo;
     QAction* exitAction;

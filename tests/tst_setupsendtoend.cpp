@@ -102,6 +102,7 @@ private slots:
     void cleanup();
     void fileMenuOffersSetups();
     void setupOpenedBeforeConnectionWaitsForTheBoard();
+    void leftOutAndHeldSettingsAreSaid();
     void damagedSetupChangesNothing_data();
     void damagedSetupChangesNothing();
     void savedSetupHoldsTheOpenWindows();
@@ -176,6 +177,19 @@ void TestSetupsEndToEnd::setupOpenedBeforeConnectionWaitsForTheBoard() {
     QCOMPARE(fieldOf("Generator", "amplitudeSlider"), QString("50.0"));
     QVERIFY2(window->statusBar()->currentMessage().contains("\"exercise.json\" applied"),
              qPrintable(window->statusBar()->currentMessage()));
+}
+
+// The status bar says what of the file was left out and what was held to a control's range,
+// while the setup waits for a board.
+void TestSetupsEndToEnd::leftOutAndHeldSettingsAreSaid() {
+    const QString fileName = folder.filePath("older.json");
+    QVERIFY(writeFile(fileName, R"({"format": "kelvra-viewer-setup", "version": "1.0",
+        "teacher": "J. Novak", "generator": {"amplitude": 150}})"));
+    STEP(openSetup(fileName));
+    const QString message = window->statusBar()->currentMessage();
+    QVERIFY2(message.startsWith("Setup \"older.json\" opened"), qPrintable(message));
+    QVERIFY2(message.contains("Unknown setting \"teacher\" left out."), qPrintable(message));
+    QVERIFY2(message.contains("\"generator.amplitude\": 150 is outside"), qPrintable(message));
 }
 
 void TestSetupsEndToEnd::damagedSetupChangesNothing_data() {
