@@ -5,7 +5,9 @@
 #include <QTemporaryFile>
 #include <QtTest>
 
-#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include <fcntl.h>
@@ -72,25 +74,37 @@ void TestDeviceTextOutput::fullPipeDropsInsteadOfWaiting() {
     DeviceTextOutput output(stalled.ends[1]);
     const QByteArray text = lines(500, 100);
 
-    std::atomic<bool> finished{false};
-    std::atomic<bool> rescued{false};
+    // The rescuer sleeps on the condition until the writer is done, so a writer that returns
+    // is seen at once and only one that blocks for RescueAfterMs is freed.
+    std::mutex lock;
+    std::condition_variable done;
+    bool finished = false;
+    bool rescued = false;
     std::thread rescuer([&] {
-        QElapsedTimer waited;
-        waited.start();
-        while (!finished && waited.elapsed() < RescueAfterMs)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (!finished) {
-            rescued = true;
-            readAvailable(stalled.ends[0]);
-            char sink[65536];
-            while (!finished && ::read(stalled.ends[0], sink, sizeof sink) > 0) {
-            }
+        std::unique_lock<std::mutex> held(lock);
+        if (done.wait_for(held, std::chrono::milliseconds(RescueAfterMs), [&] { return finished; }))
+            return;
+        rescued = true;
+        held.unlock();
+        // Reads until the writer's end is closed below, however long the blocked writer takes.
+        char sink[65536];
+        while (::read(stalled.ends[0], sink, sizeof sink) > 0) {
         }
     });
     writeAll(output, text);
-    finished = true;
+    bool wasRescued = false;
+    {
+        std::lock_guard<std::mutex> held(lock);
+        finished = true;
+        wasRescued = rescued;
+    }
+    done.notify_one();
+    if (wasRescued) {
+        close(stalled.ends[1]);
+        stalled.ends[1] = -1;
+    }
     rescuer.join();
-    QVERIFY2(!rescued, "the writer waited for the pipe's reader");
+    QVERIFY2(!wasRescued, "the writer waited for the pipe's reader");
 
     const QByteArray passed = readAvailable(stalled.ends[0]);
     QVERIFY(!passed.isEmpty());
