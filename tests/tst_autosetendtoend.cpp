@@ -3,7 +3,6 @@
 // generator's waveforms, the PWM output and a fixed voltage, each set in its own window.
 
 #include "Application.h"
-#include "BoardProgram.h"
 #include "ButtonHit.h"
 #include "ChannelControl.h"
 #include "ControlEntry.h"
@@ -12,12 +11,12 @@
 #include "GeneratorWidget.h"
 #include "GraphPoints.h"
 #include "PWMWidget.h"
-#include "PortSelection.h"
 #include "ScopeAutoset.h"
 #include "ScopeWidget.h"
 #include "SignalMeasurement.h"
 #include "SliderControl.h"
 #include "TestStep.h"
+#include "ViewerOnBoard.h"
 #include "WaveformMeasurement.h"
 #include "WidgetFinder.h"
 
@@ -30,11 +29,10 @@
 #include <QtTest>
 
 #include <cmath>
-#include <memory>
 
 namespace {
 
-constexpr int BoardTimeoutMs = 10000;
+constexpr int BoardTimeoutMs = ViewerOnBoard::AnswerTimeoutMs;
 // The slowest case takes four captures, the longest 1.6 s, with the settings' throttling
 // between them; the test waits several times as long.
 constexpr int AutosetTimeoutMs = 30000;
@@ -79,53 +77,28 @@ private:
     void setPwmOnChannelTwo();
     void checkPeriodicCapture(double hertz);
     void checkFlatCapture();
-    template <typename Control> void waitForSent(Control* control, const QString& text);
 
-    BoardProgram board;
-    std::unique_ptr<Application> window;
+    ViewerOnBoard viewer;
     ScopeWidget* scope = nullptr;
 };
 
 void TestAutosetEndToEnd::init() {
-    STEP(board.start());
-    window = std::make_unique<Application>();
-    window->show();
+    STEP(viewer.start());
 }
 
 void TestAutosetEndToEnd::cleanup() {
-    window.reset();
+    viewer.stop();
     scope = nullptr;
-    board.stop();
 }
 
 void TestAutosetEndToEnd::connectAndOpenScope() {
-    selectSerialPort(*window, board.portPath());
-    STEP(press(button(window.get(), "Connect")));
-    scope = topLevel<ScopeWidget>();
-    QVERIFY(scope != nullptr);
-    STEP(press(button(window.get(), "Oscilloscope")));
-    QVERIFY(scope->isVisible());
-    // The board reports its input impedance once it has told who it is.
-    QLabel* impedance = nullptr;
-    for (QLabel* label : scope->findChildren<QLabel*>()) {
-        if (label->text().startsWith("Maximum input"))
-            impedance = label;
-    }
-    QVERIFY(impedance != nullptr);
-    QTRY_VERIFY_WITH_TIMEOUT(!impedance->text().contains('?'), BoardTimeoutMs);
-}
-
-// Types a value into a control and waits until its throttled signal has sent it to the board.
-template <typename Control>
-void TestAutosetEndToEnd::waitForSent(Control* control, const QString& text) {
-    QVERIFY(control != nullptr);
-    QSignalSpy sent(control, &Control::valueChangedDelayed);
-    QVERIFY(typeValue(control, text));
-    QVERIFY(sent.wait(BoardTimeoutMs));
+    STEP(viewer.connect());
+    STEP(viewer.openScope());
+    scope = viewer.scope();
 }
 
 void TestAutosetEndToEnd::setGenerator(const QString& shape, int hertz) {
-    STEP(press(button(window.get(), "Generator")));
+    STEP(press(button(viewer.window(), "Generator")));
     auto* generator = topLevel<GeneratorWidget>();
     QVERIFY(generator != nullptr);
     QRadioButton* shapeButton = WidgetFinder::childWithText<QRadioButton>(generator, shape);
@@ -136,24 +109,24 @@ void TestAutosetEndToEnd::setGenerator(const QString& shape, int hertz) {
     QVERIFY(frequency != nullptr);
     // The generator starts at the frequency of one case, which is then on the board already.
     if (frequency->getValue() != float(hertz))
-        STEP(waitForSent(frequency, QString::number(hertz)));
+        QVERIFY(typeAndSend(frequency, QString::number(hertz), BoardTimeoutMs));
 }
 
 void TestAutosetEndToEnd::setFixedVoltage() {
-    STEP(press(button(window.get(), "Generator")));
+    STEP(press(button(viewer.window(), "Generator")));
     auto* generator = topLevel<GeneratorWidget>();
     QVERIFY(generator != nullptr);
     clickButton(checkBox(generator, "Force fixed voltage"));
-    STEP(waitForSent(generator->findChild<SliderControl*>("voltageSlider"),
-                     QString::number(FixedVolts)));
+    QVERIFY(typeAndSend(generator->findChild<SliderControl*>("voltageSlider"),
+                        QString::number(FixedVolts), BoardTimeoutMs));
 }
 
 // The board wires the PWM output to channel 2, which becomes the trigger channel.
 void TestAutosetEndToEnd::setPwmOnChannelTwo() {
-    STEP(press(button(window.get(), "PWM output")));
+    STEP(press(button(viewer.window(), "PWM output")));
     auto* pwm = topLevel<PWMWidget>();
     QVERIFY(pwm != nullptr);
-    STEP(waitForSent(pwm->findChild<SliderControl*>("dutyCycleSlider"), "25"));
+    QVERIFY(typeAndSend(pwm->findChild<SliderControl*>("dutyCycleSlider"), "25", BoardTimeoutMs));
     auto* channels = scope->findChild<ChannelControl*>();
     clickButton(checkBox(scope, "Channel 2"));
     const QList<QRadioButton*> triggers = channels->findChildren<QRadioButton*>();
@@ -283,7 +256,7 @@ void TestAutosetEndToEnd::disconnectingEndsAuto() {
     QSignalSpy finished(autoset, &ScopeAutoset::finished);
     STEP(press(button(scope, "Auto")));
     QVERIFY(autoset->isRunning());
-    STEP(press(button(window.get(), "Disconnect")));
+    STEP(press(button(viewer.window(), "Disconnect")));
     QCOMPARE(finished.size(), 1);
     QCOMPARE(finished.at(0).at(0).toString(),
              QStringLiteral("Auto: stopped, the board went away or started afresh"));

@@ -4,7 +4,6 @@
 // and the PWM output to the PWM input and the pulse counter.
 
 #include "Application.h"
-#include "BoardProgram.h"
 #include "ButtonHit.h"
 #include "ControlEntry.h"
 #include "FrequencyControl.h"
@@ -12,12 +11,12 @@
 #include "MainWindowView.h"
 #include "PWMInputWidget.h"
 #include "PWMWidget.h"
-#include "PortSelection.h"
 #include "PulseCounterWidget.h"
 #include "RunLight.h"
 #include "ScopeWidget.h"
 #include "SliderControl.h"
 #include "TestStep.h"
+#include "ViewerOnBoard.h"
 #include "VoltmeterWidget.h"
 #include "WidgetFinder.h"
 
@@ -28,11 +27,10 @@
 #include <QtTest>
 
 #include <cmath>
-#include <memory>
 
 namespace {
 
-constexpr int BoardTimeoutMs = 20000;
+constexpr int BoardTimeoutMs = ViewerOnBoard::AnswerTimeoutMs;
 constexpr double FullScaleVolts = 3.3;
 
 // A 1 kHz sine at 50 % amplitude and no offset: 0 V to half of full scale, in the board's own
@@ -51,28 +49,13 @@ double labelVolts(const QLabel* label) {
     return match.hasMatch() ? match.captured(1).toDouble() : std::nan("");
 }
 
-QLabel* labelStartingWith(const QWidget* window, const QString& prefix) {
-    for (QLabel* label : window->findChildren<QLabel*>()) {
-        if (label->text().startsWith(prefix))
-            return label;
-    }
-    return nullptr;
-}
-
-// Types a value into a control and waits until its throttled signal has passed it to the window,
-// which sends it to the board at once.
-bool enterAndSend(QWidget* control, const QString& text) {
-    if (!control)
-        return false;
-    QSignalSpy sent(control, SIGNAL(valueChangedDelayed(float)));
-    return typeValue(control, text) && sent.wait(BoardTimeoutMs);
-}
-
 bool pressButton(const QWidget* window, const QString& caption) {
     return WidgetFinder::press(window, caption);
 }
 
 } // namespace
+
+using WidgetFinder::labelStartingWith;
 
 class TestInstrumentsEndToEnd : public QObject {
     Q_OBJECT
@@ -90,29 +73,24 @@ private:
     bool scopeShows(double average, double maximum, double minimum) const;
     QString scopeStatistics() const;
 
-    BoardProgram board;
-    std::unique_ptr<Application> window;
+    ViewerOnBoard viewer;
     ScopeWidget* scope = nullptr;
 };
 
 void TestInstrumentsEndToEnd::init() {
-    STEP(board.start());
-    window = std::make_unique<Application>();
-    window->show();
-    selectSerialPort(*window, board.portPath());
-    QVERIFY(pressButton(window.get(), "Connect"));
-    QTRY_VERIFY_WITH_TIMEOUT(labelStartingWith(window.get(), "Device: simulated_board"),
+    STEP(viewer.start());
+    STEP(viewer.connect());
+    QTRY_VERIFY_WITH_TIMEOUT(labelStartingWith(viewer.window(), "Device: simulated_board"),
                              BoardTimeoutMs);
 }
 
 void TestInstrumentsEndToEnd::cleanup() {
-    window.reset();
+    viewer.stop();
     scope = nullptr;
-    board.stop();
 }
 
 template <typename Window> Window* TestInstrumentsEndToEnd::openInstrument(const QString& caption) {
-    if (!pressButton(window.get(), caption))
+    if (!pressButton(viewer.window(), caption))
         return nullptr;
     for (QWidget* candidate : QApplication::topLevelWidgets()) {
         if (auto* found = qobject_cast<Window*>(candidate))
@@ -142,21 +120,25 @@ QString TestInstrumentsEndToEnd::scopeStatistics() const {
 void TestInstrumentsEndToEnd::generatorDrivesScopeChannel1() {
     auto* generator = openInstrument<GeneratorWidget>("Generator");
     QVERIFY(generator);
-    QVERIFY(enterAndSend(generator->findChild<FrequencyControl*>("frequencyControl"), "1000"));
-    QVERIFY(enterAndSend(generator->findChild<SliderControl*>("amplitudeSlider"), "50"));
+    QVERIFY(typeAndSend(generator->findChild<FrequencyControl*>("frequencyControl"), "1000",
+                        BoardTimeoutMs));
+    QVERIFY(
+        typeAndSend(generator->findChild<SliderControl*>("amplitudeSlider"), "50", BoardTimeoutMs));
     QVERIFY(pressButton(generator, "Start"));
 
     scope = openInstrument<ScopeWidget>("Oscilloscope");
     QVERIFY(scope);
     // A fixed voltage never crosses the trigger level.
     clickButton(WidgetFinder::checkBox(scope, "Auto trigger"));
-    QVERIFY(enterAndSend(scope->findChild<FrequencyControl*>("sampleRateControl"), "100000"));
-    QVERIFY(enterAndSend(scope->findChild<SliderControl*>("bufferSlider"), "1000"));
+    QVERIFY(typeAndSend(scope->findChild<FrequencyControl*>("sampleRateControl"), "100000",
+                        BoardTimeoutMs));
+    QVERIFY(typeAndSend(scope->findChild<SliderControl*>("bufferSlider"), "1000", BoardTimeoutMs));
     QVERIFY(pressButton(scope, "Start"));
     QTRY_VERIFY2_WITH_TIMEOUT(scopeShows(SineSpanVolts / 2, SineSpanVolts, 0.0),
                               qPrintable(scopeStatistics()), BoardTimeoutMs);
 
-    QVERIFY(enterAndSend(generator->findChild<SliderControl*>("voltageSlider"), "1.0"));
+    QVERIFY(
+        typeAndSend(generator->findChild<SliderControl*>("voltageSlider"), "1.0", BoardTimeoutMs));
     clickButton(WidgetFinder::checkBox(generator, "Force fixed voltage"));
     QTRY_VERIFY2_WITH_TIMEOUT(scopeShows(FixedVolts, FixedVolts, FixedVolts),
                               qPrintable(scopeStatistics()), BoardTimeoutMs);
@@ -165,8 +147,9 @@ void TestInstrumentsEndToEnd::generatorDrivesScopeChannel1() {
 void TestInstrumentsEndToEnd::pwmOutputReachesPwmInputAndCounter() {
     auto* pwm = openInstrument<PWMWidget>("PWM output");
     QVERIFY(pwm);
-    QVERIFY(enterAndSend(pwm->findChild<FrequencyControl*>("frequencyControl"), "10000"));
-    QVERIFY(enterAndSend(pwm->findChild<SliderControl*>("dutyCycleSlider"), "25"));
+    QVERIFY(typeAndSend(pwm->findChild<FrequencyControl*>("frequencyControl"), "10000",
+                        BoardTimeoutMs));
+    QVERIFY(typeAndSend(pwm->findChild<SliderControl*>("dutyCycleSlider"), "25", BoardTimeoutMs));
     QVERIFY(pressButton(pwm, "Start"));
     // The board answers the frequency with its clock and divisor: 72 MHz / 7200.
     QTRY_VERIFY_WITH_TIMEOUT(labelStartingWith(pwm, "Real value: 10.000000 k"), BoardTimeoutMs);
@@ -211,7 +194,7 @@ void TestInstrumentsEndToEnd::nothingStaysRunningAfterTheBoardGoes() {
     QFETCH(QStringList, notOffered);
     QList<QWidget*> windows;
     for (const QString& caption : MainWindowView::instrumentCaptions()) {
-        QVERIFY(pressButton(window.get(), caption));
+        QVERIFY(pressButton(viewer.window(), caption));
         QWidget* instrument = nullptr;
         for (QWidget* candidate : QApplication::topLevelWidgets()) {
             if (candidate->windowTitle() == caption && candidate->isVisible())
@@ -234,9 +217,9 @@ void TestInstrumentsEndToEnd::nothingStaysRunningAfterTheBoardGoes() {
         QTRY_VERIFY_WITH_TIMEOUT(labelStartingWith(instrument, prefix), BoardTimeoutMs);
 
     if (event == "lost")
-        board.kill();
+        viewer.board().kill();
     else
-        QVERIFY(pressButton(window.get(), event));
+        QVERIFY(pressButton(viewer.window(), event));
 
     for (QWidget* instrument : windows) {
         QTRY_COMPARE_WITH_TIMEOUT(runLightText(instrument), QStringLiteral("Stopped"),

@@ -3,20 +3,20 @@
 
 #include "Application.h"
 #include "BoardHardware.h"
-#include "BoardProgram.h"
 #include "ButtonHit.h"
 #include "ChannelReadings.h"
 #include "ChannelSelector.h"
+#include "ControlEntry.h"
 #include "ExtendedPlot.h"
 #include "FrequencyControl.h"
 #include "GeneratorWidget.h"
 #include "PWMWidget.h"
-#include "PortSelection.h"
 #include "ProtocolCodes.h"
 #include "RunLight.h"
 #include "ScopeWidget.h"
 #include "SliderControl.h"
 #include "TestStep.h"
+#include "ViewerOnBoard.h"
 #include "VoltmeterWidget.h"
 #include "WidgetFinder.h"
 #include "WireFrames.h"
@@ -24,7 +24,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -34,11 +33,10 @@
 #include <unistd.h>
 
 #include <cmath>
-#include <memory>
 
 namespace {
 
-constexpr int BoardTimeoutMs = 10000;
+constexpr int BoardTimeoutMs = ViewerOnBoard::AnswerTimeoutMs;
 // A board that went on after a single capture would send its next one within a capture's time
 // (well under a fifth of a second here); the test listens several times as long.
 constexpr int SecondCaptureMs = 1000;
@@ -99,12 +97,6 @@ float boardRate(int requested) {
     return float(clock / std::round(clock / requested));
 }
 
-void typeValue(QWidget* control, const QString& text) {
-    auto* field = control->findChild<QLineEdit*>();
-    field->setText(text);
-    QTest::keyClick(field, Qt::Key_Return);
-}
-
 } // namespace
 
 using WidgetFinder::button;
@@ -129,31 +121,21 @@ private:
     QLabel* labelStartingWith(const QString& prefix) const;
     QString lightText() const;
 
-    BoardProgram board;
-    std::unique_ptr<Application> window;
+    ViewerOnBoard viewer;
     ScopeWidget* scope = nullptr;
 };
 
 void TestScopeEndToEnd::init() {
-    STEP(board.start());
-    window = std::make_unique<Application>();
-    window->show();
+    STEP(viewer.start());
 }
 
 void TestScopeEndToEnd::cleanup() {
-    window.reset();
+    viewer.stop();
     scope = nullptr;
-    board.stop();
 }
 
 QLabel* TestScopeEndToEnd::labelStartingWith(const QString& prefix) const {
-    const auto labels = scope->findChildren<QLabel*>();
-    for (QLabel* label : labels) {
-        if (label->text().startsWith(prefix)) {
-            return label;
-        }
-    }
-    return nullptr;
+    return WidgetFinder::labelStartingWith(scope, prefix);
 }
 
 QString TestScopeEndToEnd::lightText() const {
@@ -161,21 +143,15 @@ QString TestScopeEndToEnd::lightText() const {
 }
 
 void TestScopeEndToEnd::connectAndOpenScope() {
-    selectSerialPort(*window, board.portPath());
-    STEP(press(button(window.get(), "Connect")));
-
-    scope = topLevel<ScopeWidget>();
-    QVERIFY(scope != nullptr);
-    STEP(press(button(window.get(), "Oscilloscope")));
-    QVERIFY(scope->isVisible());
-    // The board reports its input impedance once it has told who it is.
-    QTRY_VERIFY_WITH_TIMEOUT(!labelStartingWith("Maximum input")->text().contains('?'),
-                             BoardTimeoutMs);
+    STEP(viewer.connect());
+    STEP(viewer.openScope());
+    scope = viewer.scope();
 }
 
 // A second lead on the board's serial line sets the generator as its own window would.
 void TestScopeEndToEnd::driveGenerator() {
-    const int lead = ::open(board.portPath().toLocal8Bit().constData(), O_WRONLY | O_NOCTTY);
+    const int lead =
+        ::open(viewer.board().portPath().toLocal8Bit().constData(), O_WRONLY | O_NOCTTY);
     QVERIFY(lead >= 0);
     const quint32 phaseIncrement =
         quint32(std::floor(SineHertz * PhaseSteps / GeneratorClockHertz + 0.5));
@@ -200,7 +176,7 @@ void TestScopeEndToEnd::driveGenerator() {
 // make; the control shows that answer.
 void TestScopeEndToEnd::setSampleRate(int requested) {
     auto* rate = scope->findChild<FrequencyControl*>("sampleRateControl");
-    typeValue(rate, QString::number(requested));
+    QVERIFY(typeValue(rate, QString::number(requested)));
     const float realRate = boardRate(requested);
     QVERIFY(realRate != float(requested));
     QTRY_COMPARE_WITH_TIMEOUT(rate->getValue(), realRate, BoardTimeoutMs);
@@ -212,7 +188,8 @@ void TestScopeEndToEnd::capturesFollowTheGeneratorAndTheSettings() {
     STEP(setSampleRate(RequestedRate));
     const float realRate = boardRate(RequestedRate);
 
-    typeValue(scope->findChild<SliderControl*>("bufferSlider"), QString::number(RequestedSamples));
+    QVERIFY(typeValue(scope->findChild<SliderControl*>("bufferSlider"),
+                      QString::number(RequestedSamples)));
 
     QSignalSpy averages(scope, &ScopeWidget::yieldAverageVoltage);
     STEP(press(button(scope, "Start")));
@@ -249,11 +226,11 @@ void TestScopeEndToEnd::capturesFollowTheGeneratorAndTheSettings() {
 // Each of the voltmeter's readings tells how long the board took it: the board has run for as
 // long as they add up to. Long readings keep the line as quiet as it is without them.
 void TestScopeEndToEnd::letTheBoardRun(double seconds) {
-    STEP(press(button(window.get(), "Volt meter")));
+    STEP(press(button(viewer.window(), "Volt meter")));
     auto* voltmeter = topLevel<VoltmeterWidget>();
     QVERIFY(voltmeter != nullptr);
-    typeValue(voltmeter->findChild<SliderControl*>("samplesControl"),
-              QString::number(LongReadingSamples));
+    QVERIFY(typeValue(voltmeter->findChild<SliderControl*>("samplesControl"),
+                      QString::number(LongReadingSamples)));
     double ran = 0.0;
     const QMetaObject::Connection counting = connect(voltmeter, &VoltmeterWidget::yieldVoltage,
                                                      [&ran](float, float took) { ran += took; });
@@ -266,21 +243,21 @@ void TestScopeEndToEnd::letTheBoardRun(double seconds) {
 void TestScopeEndToEnd::aFastGeneratorLeavesTheTriggerOnTime() {
     STEP(connectAndOpenScope());
     auto* rate = scope->findChild<FrequencyControl*>("sampleRateControl");
-    typeValue(rate, QString::number(WatchRate));
+    QVERIFY(typeValue(rate, QString::number(WatchRate)));
     QTRY_COMPARE_WITH_TIMEOUT(rate->getValue(), float(WatchRate), BoardTimeoutMs);
     QSignalSpy averages(scope, &ScopeWidget::yieldAverageVoltage);
     STEP(press(button(scope, "Start")));
     QVERIFY(averages.wait(BoardTimeoutMs));
 
-    STEP(press(button(window.get(), "Generator")));
+    STEP(press(button(viewer.window(), "Generator")));
     auto* generator = topLevel<GeneratorWidget>();
     QVERIFY(generator != nullptr);
     auto* frequency = generator->findChild<FrequencyControl*>("frequencyControl");
-    typeValue(frequency, QString::number(FastHertz));
+    QVERIFY(typeValue(frequency, QString::number(FastHertz)));
     STEP(letTheBoardRun(FastRunSeconds));
 
     averages.clear();
-    typeValue(frequency, QString::number(SlowHertz));
+    QVERIFY(typeValue(frequency, QString::number(SlowHertz)));
     QVERIFY(averages.wait(BoardTimeoutMs));
     QCOMPARE(lightText(), QStringLiteral("Running"));
     const double span = labelVolts(labelStartingWith("Max:")->text()) -
@@ -292,10 +269,11 @@ void TestScopeEndToEnd::aFastGeneratorLeavesTheTriggerOnTime() {
 // channel is picked in the "Measurement" tab; the recorder keeps the first channel.
 void TestScopeEndToEnd::dutyCycleOfThePwmOnItsChannel() {
     STEP(connectAndOpenScope());
-    STEP(press(button(window.get(), "PWM output")));
+    STEP(press(button(viewer.window(), "PWM output")));
     auto* pwm = topLevel<PWMWidget>();
     QVERIFY(pwm != nullptr);
-    typeValue(pwm->findChild<SliderControl*>("dutyCycleSlider"), QString::number(PwmDuty * 100));
+    QVERIFY(typeValue(pwm->findChild<SliderControl*>("dutyCycleSlider"),
+                      QString::number(PwmDuty * 100)));
 
     clickButton(WidgetFinder::childWithText<QCheckBox>(scope, "Channel 2"));
     auto* box = scope->findChild<ChannelSelector*>("measurementChannel")->box();
@@ -304,8 +282,8 @@ void TestScopeEndToEnd::dutyCycleOfThePwmOnItsChannel() {
         QTest::keyClick(box, Qt::Key_Down);
     }
     QCOMPARE(scope->measuredChannel(), PwmChannel);
-    typeValue(scope->findChild<FrequencyControl*>("sampleRateControl"),
-              QString::number(PwmSampleRate));
+    QVERIFY(typeValue(scope->findChild<FrequencyControl*>("sampleRateControl"),
+                      QString::number(PwmSampleRate)));
     QTRY_COMPARE_WITH_TIMEOUT(scope->findChild<FrequencyControl*>("sampleRateControl")->getValue(),
                               float(PwmSampleRate), BoardTimeoutMs);
 

@@ -4,17 +4,16 @@
 // input 2.
 
 #include "Application.h"
-#include "BoardProgram.h"
 #include "ButtonHit.h"
 #include "ControlEntry.h"
 #include "ExtendedPlot.h"
 #include "FileAnswers.h"
 #include "GeneratorWidget.h"
 #include "GraphPoints.h"
-#include "PortSelection.h"
 #include "ResponseMeasurement.h"
 #include "SliderControl.h"
 #include "TestStep.h"
+#include "ViewerOnBoard.h"
 #include "VoltmeterWidget.h"
 #include "WidgetFinder.h"
 
@@ -27,11 +26,10 @@
 #include <QtTest>
 
 #include <cmath>
-#include <memory>
 
 namespace {
 
-constexpr int BoardTimeoutMs = 20000;
+constexpr int BoardTimeoutMs = ViewerOnBoard::AnswerTimeoutMs;
 constexpr int SweepTimeoutMs = 60000;
 constexpr int SteadyReadings = 10;
 constexpr int Voltage2Source = 1;
@@ -85,36 +83,55 @@ private slots:
 
 private:
     void openInstrument(const QString& button, QWidget* instrument);
+    void openDcAnalysis();
+    void sweep();
     QLabel* valueLabel(int index) const;
 
-    BoardProgram board;
-    std::unique_ptr<Application> window;
+    ViewerOnBoard viewer;
     VoltmeterWidget* voltmeter = nullptr;
     GeneratorWidget* generator = nullptr;
+    ResponseMeasurement* dcAnalysis = nullptr;
+    // The outputs that the last sweep set and the inputs it read, as its curve shows them.
+    QVector<double> outputs;
+    QVector<double> inputs;
 };
 
 void TestVoltmeterEndToEnd::init() {
-    STEP(board.start());
-    window = std::make_unique<Application>();
-    window->show();
+    STEP(viewer.start());
     voltmeter = WidgetFinder::topLevel<VoltmeterWidget>();
     generator = WidgetFinder::topLevel<GeneratorWidget>();
     QVERIFY(voltmeter && generator);
-
-    selectSerialPort(*window, board.portPath());
-    QVERIFY(WidgetFinder::press(window.get(), "Connect"));
+    STEP(viewer.connect());
 }
 
 void TestVoltmeterEndToEnd::cleanup() {
-    window.reset();
+    viewer.stop();
     voltmeter = nullptr;
     generator = nullptr;
-    board.stop();
+    dcAnalysis = nullptr;
+    outputs.clear();
+    inputs.clear();
 }
 
 void TestVoltmeterEndToEnd::openInstrument(const QString& button, QWidget* instrument) {
-    QVERIFY(WidgetFinder::press(window.get(), button));
+    QVERIFY(WidgetFinder::press(viewer.window(), button));
     QVERIFY(instrument->isVisible());
+}
+
+// From the voltmeter's own button, as the user opens it.
+void TestVoltmeterEndToEnd::openDcAnalysis() {
+    QVERIFY(WidgetFinder::press(voltmeter, "Show DC analysis"));
+    dcAnalysis = WidgetFinder::topLevel<ResponseMeasurement>();
+    QVERIFY(dcAnalysis && dcAnalysis->isVisible());
+}
+
+void TestVoltmeterEndToEnd::sweep() {
+    QSignalSpy finished(dcAnalysis, &ResponseMeasurement::finished);
+    QVERIFY(WidgetFinder::press(dcAnalysis, "Start"));
+    QVERIFY(finished.wait(SweepTimeoutMs));
+    QCPGraph* curve = dcAnalysis->findChild<ExtendedPlot*>()->graph(0);
+    outputs = keysOf(curve);
+    inputs = valuesOf(curve);
 }
 
 QLabel* TestVoltmeterEndToEnd::valueLabel(int index) const {
@@ -149,17 +166,8 @@ void TestVoltmeterEndToEnd::showsTheGeneratorsFixedVoltage() {
 void TestVoltmeterEndToEnd::dcAnalysisDrawsTheDiodeCurve() {
     STEP(openInstrument("Volt meter", voltmeter));
     voltmeter->findChild<QComboBox*>()->setCurrentIndex(Voltage2Source);
-    QVERIFY(WidgetFinder::press(voltmeter, "Show DC analysis"));
-    auto* dcAnalysis = WidgetFinder::topLevel<ResponseMeasurement>();
-    QVERIFY(dcAnalysis && dcAnalysis->isVisible());
-
-    QSignalSpy finished(dcAnalysis, &ResponseMeasurement::finished);
-    QVERIFY(WidgetFinder::press(dcAnalysis, "Start"));
-    QVERIFY(finished.wait(SweepTimeoutMs));
-
-    QCPGraph* curve = dcAnalysis->findChild<ExtendedPlot*>()->graph(0);
-    const QVector<double> outputs = keysOf(curve);
-    const QVector<double> inputs = valuesOf(curve);
+    STEP(openDcAnalysis());
+    STEP(sweep());
     QCOMPARE(outputs.size(), SweepSteps);
     QVERIFY(outputs.first() == 0.0 && qAbs(outputs.last() - SupplyVolts) < 1e-4);
     double firstAboveKnee = std::nan("");
@@ -185,26 +193,14 @@ void TestVoltmeterEndToEnd::dcAnalysisWaitsForReadingsTakenAfterEachStep() {
     constexpr int SlowReadingSamples = 10;
     constexpr int FewSteps = 6;
     STEP(openInstrument("Volt meter", voltmeter));
-    QSignalSpy samplesSent(voltmeter->findChild<SliderControl*>("samplesControl"),
-                           SIGNAL(valueChangedDelayed(float)));
-    QVERIFY(typeValue(voltmeter->findChild<SliderControl*>("samplesControl"),
-                      QString::number(SlowReadingSamples)));
-    QVERIFY(samplesSent.wait(BoardTimeoutMs));
-    QVERIFY(WidgetFinder::press(voltmeter, "Show DC analysis"));
-    auto* dcAnalysis = WidgetFinder::topLevel<ResponseMeasurement>();
-    QVERIFY(dcAnalysis && dcAnalysis->isVisible());
+    QVERIFY(typeAndSend(voltmeter->findChild<SliderControl*>("samplesControl"),
+                        QString::number(SlowReadingSamples), BoardTimeoutMs));
+    STEP(openDcAnalysis());
     QCOMPARE(dcAnalysis->findChild<QLabel*>("sourceLabel")->text(),
              QStringLiteral("Measures: Voltage1"));
     QVERIFY(typeValue(dcAnalysis->findChild<SliderControl*>("stepsControl"),
                       QString::number(FewSteps)));
-
-    QSignalSpy finished(dcAnalysis, &ResponseMeasurement::finished);
-    QVERIFY(WidgetFinder::press(dcAnalysis, "Start"));
-    QVERIFY(finished.wait(SweepTimeoutMs));
-    QCPGraph* curve = dcAnalysis->findChild<ExtendedPlot*>()->graph(0);
-
-    const QVector<double> outputs = keysOf(curve);
-    const QVector<double> inputs = valuesOf(curve);
+    STEP(sweep());
     QCOMPARE(outputs.size(), FewSteps);
     for (int i = 0; i < outputs.size(); ++i) {
         QVERIFY2(qAbs(inputs.at(i) - outputs.at(i)) < ReadingTolerance,
@@ -229,7 +225,7 @@ void TestVoltmeterEndToEnd::aLogKeepsEveryReadingUntilTheBoardIsPulled() {
     QVERIFY(WidgetFinder::press(voltmeter, "Start"));
     QTRY_VERIFY_WITH_TIMEOUT(readings.size() >= LoggedReadings, BoardTimeoutMs);
 
-    board.kill();
+    viewer.board().kill();
     QTRY_VERIFY_WITH_TIMEOUT(WidgetFinder::button(voltmeter, "Log to file…"), BoardTimeoutMs);
     const int taken = readings.size();
     QFile file(fileName);

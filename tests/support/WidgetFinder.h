@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QList>
 #include <QMenu>
 #include <QPushButton>
@@ -47,6 +48,17 @@ inline bool press(const QWidget* window, const QString& text) {
     QTest::mousePress(found, Qt::LeftButton);
     QTest::mouseRelease(found, Qt::LeftButton);
     return true;
+}
+
+// The first label whose text begins so, as a reading's caption does ("Average:").
+inline QLabel* labelStartingWith(const QObject* parent, const QString& prefix) {
+    const QList<QLabel*> labels = parent->findChildren<QLabel*>();
+    for (QLabel* label : labels) {
+        if (label->text().startsWith(prefix)) {
+            return label;
+        }
+    }
+    return nullptr;
 }
 
 inline QCheckBox* checkBox(const QWidget* window, const QString& text) {
