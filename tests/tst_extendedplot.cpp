@@ -708,6 +708,8 @@ void ExtendedPlotTest::paintedPictureIsWhatThePlotDraws_data() {
     QTest::newRow("a label over the data") << "label" << false;
     QTest::newRow("a line on the overlay") << "overlay" << false;
     QTest::newRow("a line on the overlay, new view") << "overlay" << true;
+    QTest::newRow("a gradient background") << "gradient" << false;
+    QTest::newRow("a background picture, new view") << "picture" << true;
 }
 
 // The painted picture is put together from the layers' drawings; it must be the very picture
@@ -741,6 +743,16 @@ void ExtendedPlotTest::paintedPictureIsWhatThePlotDraws() {
         line->setLayer(QStringLiteral("overlay"));
         line->start->setCoords(0.0, 4.0);
         line->end->setCoords(64.0, 0.0);
+    } else if (above == "gradient") {
+        QLinearGradient gradient(0.0, 0.0, 400.0, 300.0);
+        gradient.setColorAt(0.0, Qt::yellow);
+        gradient.setColorAt(1.0, Qt::darkBlue);
+        plot.setBackground(QBrush(gradient));
+    } else if (above == "picture") {
+        QPixmap picture(40, 30);
+        picture.fill(Qt::darkGreen);
+        QPainter(&picture).fillRect(10, 5, 20, 10, Qt::magenta);
+        plot.setBackground(picture, false);
     }
     QSignalSpy drawn(&plot, &QCustomPlot::afterReplot);
     plot.replot();

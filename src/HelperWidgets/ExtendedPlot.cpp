@@ -271,9 +271,9 @@ ExtendedPlot::ExtendedPlot(QWidget* parent)
 
     connect(framePacer, &FramePacer::due, this, &ExtendedPlot::drawFrame);
     connect(this, &QCustomPlot::afterReplot, this, &ExtendedPlot::noteDrawnView);
-    connect(this, &QCustomPlot::afterReplot, this, [this] {
+    connect(this, &QCustomPlot::beforeReplot, this, [this] {
         if (!drawingTracesOnly)
-            composer.forgetBase();
+            composer->forgetBase();
     });
     connect(this, &QCustomPlot::beforeReplot, this, &ExtendedPlot::frameStarted);
     connect(this, &QCustomPlot::beforeReplot, this, &ExtendedPlot::antialiasSparseTracesOnly);
@@ -689,12 +689,22 @@ void ExtendedPlot::antialiasSparseTracesOnly() {
 }
 
 // The traces and the items on them get a drawing buffer of their own, so that a frame that only
-// brings new data redraws them alone over the grid and the axes kept from the last drawing.
-// Nothing is drawn on the overlay: it shares the buffer above the traces instead of adding a
-// third picture to lay over the others at every paint.
+// brings new data redraws them alone over the grid and the axes kept from the last drawing; that
+// buffer is where the frame is composed. Nothing is drawn on the overlay: it shares the buffer
+// above the traces instead of adding a picture to lay over the others at every paint.
 void ExtendedPlot::bufferTracesApart() {
     layer(OverlayLayer)->setMode(QCPLayer::lmLogical);
     layer(TracesLayer)->setMode(QCPLayer::lmBuffered);
+    setupPaintBuffers();
+    composer = QSharedPointer<FrameComposer>::create(
+        mViewport.size(), mBufferDevicePixelRatio, [this](QCPPainter* base) {
+            base->fillRect(QRect(QPoint(0, 0), mViewport.size()), mBackgroundBrush);
+            drawBackground(base);
+            mPaintBuffers.at(0)->draw(base);
+        });
+    // The buffers are handed to the layers in order: below, traces, above.
+    mPaintBuffers[1] = composer;
+    setupPaintBuffers();
 }
 
 void ExtendedPlot::noteDrawnView() {
@@ -724,12 +734,11 @@ void ExtendedPlot::drawFrame() {
     drawingTracesOnly = false;
 }
 
-// Three drawings as the traces are buffered apart (below, traces, above), over a plain
-// background: anything else is painted by QCustomPlot itself.
+// Three drawings as the traces are buffered apart (below, traces composed over it, above):
+// anything else is painted by QCustomPlot itself.
 bool ExtendedPlot::composable() {
-    return mPaintBuffers.size() == TracesBufferedApart &&
-           mBackgroundBrush.style() == Qt::SolidPattern && mBackgroundBrush.isOpaque() &&
-           mBackgroundPixmap.isNull() && !hasInvalidatedPaintBuffers();
+    return mPaintBuffers.size() == TracesBufferedApart && mPaintBuffers.at(1) == composer &&
+           !hasInvalidatedPaintBuffers();
 }
 
 // Above the traces lie the axes, whose lines and ticks reach into the data area no further than
@@ -765,10 +774,7 @@ void ExtendedPlot::paintEvent(QPaintEvent* event) {
     QCPPainter painter(this);
     if (!painter.isActive())
         return;
-    const auto drawBase = [this](QCPPainter* base) {
-        base->fillRect(mViewport, mBackgroundBrush);
-        mPaintBuffers.at(0)->draw(base);
-    };
-    composer.paint(&painter, mViewport, mBufferDevicePixelRatio, drawBase, *mPaintBuffers.at(1),
-                   *mPaintBuffers.at(2), areaAboveTraces());
+    composer->draw(&painter);
+    painter.setClipRegion(areaAboveTraces());
+    mPaintBuffers.at(2)->draw(&painter);
 }

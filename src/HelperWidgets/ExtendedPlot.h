@@ -203,7 +203,7 @@ private:
     QCPRange drawnY;
     QString drawnXLabel;
     QString drawnYLabel;
-    FrameComposer composer;
+    QSharedPointer<FrameComposer> composer;
     bool drawingTracesOnly = false;
     PlotExport exporter{this};
 };

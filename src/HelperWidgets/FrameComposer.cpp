@@ -1,29 +1,36 @@
 #include "FrameComposer.h"
 
-#include <qcustomplot.h>
+#include <cstring>
 
-void FrameComposer::paint(QCPPainter* target, const QRect& viewport, double devicePixelRatio,
-                          const std::function<void(QCPPainter*)>& drawBase,
-                          const QCPAbstractPaintBuffer& traces, const QCPAbstractPaintBuffer& above,
-                          const QRegion& aboveArea) {
-    if (!baseValid || base.size() != viewport.size() * devicePixelRatio ||
-        base.devicePixelRatio() != devicePixelRatio)
-        buildBase(viewport, devicePixelRatio, drawBase);
-    // Opaque: a copy, not a blend.
-    target->drawImage(viewport.topLeft(), base);
-    traces.draw(target);
-    target->save();
-    target->setClipRegion(aboveArea, Qt::IntersectClip);
-    above.draw(target);
-    target->restore();
+FrameComposer::FrameComposer(const QSize& size, double devicePixelRatio, BaseDrawing baseDrawing)
+    : QCPAbstractPaintBuffer(size, devicePixelRatio), drawBase(std::move(baseDrawing)) {
+    reallocateBuffer();
 }
 
-void FrameComposer::buildBase(const QRect& viewport, double devicePixelRatio,
-                              const std::function<void(QCPPainter*)>& drawBase) {
-    base = QImage(viewport.size() * devicePixelRatio, QImage::Format_RGB32);
-    base.setDevicePixelRatio(devicePixelRatio);
+QCPPainter* FrameComposer::startPainting() {
+    if (!baseValid)
+        buildBase();
+    // Both pictures have the buffer's size and format: a plain copy into the frame kept.
+    std::memcpy(frame.bits(), base.constBits(), static_cast<size_t>(base.sizeInBytes()));
+    return new QCPPainter(&frame);
+}
+
+void FrameComposer::draw(QCPPainter* painter) const {
+    painter->drawImage(QPoint(0, 0), frame);
+}
+
+void FrameComposer::reallocateBuffer() {
+    setInvalidated();
+    baseValid = false;
+    frame = QImage(mSize * mDevicePixelRatio, QImage::Format_RGB32);
+    frame.setDevicePixelRatio(mDevicePixelRatio);
+    frame.fill(Qt::white);
+}
+
+void FrameComposer::buildBase() {
+    base = QImage(mSize * mDevicePixelRatio, QImage::Format_RGB32);
+    base.setDevicePixelRatio(mDevicePixelRatio);
     QCPPainter painter(&base);
-    painter.translate(-viewport.topLeft());
     drawBase(&painter);
     baseValid = true;
 }
