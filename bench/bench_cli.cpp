@@ -12,6 +12,7 @@
 //   ratio            cli_us / floor_us
 //   lost             captures the board dropped because the host did not read them in time
 
+#include "BenchmarkMain.h"
 #include "CommandEncoding.h"
 #include "DataConverter.h"
 #include "DataSet.h"
@@ -213,10 +214,5 @@ BENCHMARK(BM_CliScope)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillise
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runChosenBenchmarks(argc, argv);
 }

@@ -16,6 +16,7 @@
 //   lost              captures that the board dropped because its transmit buffer was full
 
 #include "Application.h"
+#include "BenchmarkMain.h"
 #include "ExtendedPlot.h"
 #include "LinkSpeed.h"
 #include "PortSource.h"
@@ -299,10 +300,5 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QTemporaryDir settings;
     ViewerSteps::isolateSettings(settings);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runChosenBenchmarks(argc, argv);
 }

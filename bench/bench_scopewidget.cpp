@@ -2,6 +2,7 @@
 // statistics, and the drawing at the next frame) against a bare QCustomPlot replotting the same
 // four traces.
 
+#include "BenchmarkMain.h"
 #include "DataConverter.h"
 #include "ExtendedPlot.h"
 #include "InstrumentSet.h"
@@ -133,11 +134,5 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runChosenBenchmarks(argc, argv);
 }

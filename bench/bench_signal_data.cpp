@@ -2,6 +2,7 @@
 // every instruction set form of their loops that the processor runs; and the oscilloscope's
 // automatic measurements against the decoding of the capture they measure.
 
+#include "BenchmarkMain.h"
 #include "DataConverter.h"
 #include "DataSet.h"
 #include "InstructionSet.h"
@@ -280,11 +281,5 @@ void registerEveryForm() {
 
 int main(int argc, char** argv) {
     registerEveryForm();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runChosenBenchmarks(argc, argv);
 }

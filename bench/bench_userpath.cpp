@@ -26,11 +26,17 @@
 //                         drawing that showed it (the port adds at most its batch period before)
 //   lost                  captures that the boards dropped in all the viewer's runs, because the
 //                         viewer did not take the earlier ones in time
+//   read_gap_ms_max, read_gap_cpu_share
+//                         with every instrument: the longest time in all the viewer's runs
+//                         between two announcements of its port, and the share of it that the
+//                         viewer's thread spent on the processor (near 1: busy with its own work;
+//                         near 0: kept off the processor)
 //   plot_width, plot_height
 //                         the scope plot's size, which the floor draws at as well
 
 #include "Application.h"
 #include "BatchedSerialPort.h"
+#include "BenchmarkMain.h"
 #include "ExtendedPlot.h"
 #include "PortSource.h"
 #include "Protocol.h"
@@ -58,6 +64,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <ctime>
 #include <fcntl.h>
 #include <limits>
 #include <memory>
@@ -110,6 +117,12 @@ struct Scenario {
 
 const char* const OtherInstruments[] = {"PWM output", "PWM input", "Volt meter", "Pulse counter"};
 
+// The longest spell in which the viewer's port was not served.
+struct ReadGap {
+    double ms = 0.0;
+    double cpuShare = 0.0;
+};
+
 // One run's figures.
 struct RunFigures {
     bool complete = false;
@@ -118,6 +131,7 @@ struct RunFigures {
     int captures = 0;
     qint64 reads = 0;
     std::vector<double> shownMs;
+    ReadGap longestGap;
 
     double cpuPerCapture() const { return cpuSeconds / captures; }
 };
@@ -126,6 +140,22 @@ double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     const size_t middle = values.size() / 2;
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2.0;
+}
+
+// Runs the event loop until `wanted` more captures have been counted, timing the process's CPU
+// and the wall clock over them.
+RunFigures timeCaptures(const int& captures, int wanted) {
+    RunFigures figures;
+    const int before = captures;
+    QElapsedTimer wall;
+    wall.start();
+    const double cpuBefore = ViewerSteps::processSeconds();
+    figures.complete =
+        waitUntil([&] { return captures - before >= wanted; }, wanted * StalledMsPerCapture);
+    figures.cpuSeconds = ViewerSteps::processSeconds() - cpuBefore;
+    figures.wallSeconds = wall.nsecsElapsed() * 1e-9;
+    figures.captures = captures - before;
+    return figures;
 }
 
 int frameMilliseconds(const QWidget* widget) {
@@ -180,15 +210,49 @@ public:
     PortOpening open(const QString& name) override {
         PortOpening opening = ports.open(name);
         if (opening.device)
-            connect(opening.device.get(), &QIODevice::readyRead, this, [this] { ++reads; });
+            connect(opening.device.get(), &QIODevice::readyRead, this, &CountingPortSource::count);
         return opening;
+    }
+
+    // From now on, the longest time between two announcements and how much of it the viewer's
+    // thread spent on the processor: busy (drawing, say) or kept off it by other programs.
+    void watchGaps() {
+        watching = true;
+        sinceStart.start();
+        lastAnnouncementNs = -1;
+        longestGap = {};
     }
 
     QString path;
     qint64 reads = 0;
+    ReadGap longestGap;
 
 private:
+    void count() {
+        ++reads;
+        if (!watching)
+            return;
+        const qint64 now = sinceStart.nsecsElapsed();
+        const double cpu = threadSeconds();
+        if (lastAnnouncementNs >= 0 && now - lastAnnouncementNs > longestGap.ms * 1e6) {
+            longestGap.ms = (now - lastAnnouncementNs) * 1e-6;
+            longestGap.cpuShare = (cpu - lastAnnouncementCpu) * 1e3 / longestGap.ms;
+        }
+        lastAnnouncementNs = now;
+        lastAnnouncementCpu = cpu;
+    }
+
+    static double threadSeconds() {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+    }
+
     SerialPortSource ports;
+    bool watching = false;
+    QElapsedTimer sinceStart;
+    qint64 lastAnnouncementNs = -1;
+    double lastAnnouncementCpu = 0.0;
 };
 
 // The viewer as the user runs it.
@@ -238,21 +302,17 @@ public:
     }
 
     RunFigures measure() {
-        RunFigures figures;
-        const int before = captures;
         const qint64 readsBefore = ports->reads;
         shownMs.clear();
+        // Reading the thread's clock at every announcement costs a system call: only where
+        // captures are lost and the question is why.
+        if (scenario.everyInstrument)
+            ports->watchGaps();
         measuring = true;
-        QElapsedTimer wall;
-        wall.start();
-        const double cpuBefore = ViewerSteps::processSeconds();
-        figures.complete = waitUntil([&] { return captures - before >= scenario.captures; },
-                                     scenario.captures * StalledMsPerCapture);
-        figures.cpuSeconds = ViewerSteps::processSeconds() - cpuBefore;
-        figures.wallSeconds = wall.nsecsElapsed() * 1e-9;
+        RunFigures figures = timeCaptures(captures, scenario.captures);
         measuring = false;
-        figures.captures = captures - before;
         figures.reads = ports->reads - readsBefore;
+        figures.longestGap = ports->longestGap;
         figures.shownMs = shownMs;
         return figures;
     }
@@ -473,19 +533,7 @@ public:
         return true;
     }
 
-    RunFigures measure() {
-        RunFigures figures;
-        const int before = captures;
-        QElapsedTimer wall;
-        wall.start();
-        const double cpuBefore = ViewerSteps::processSeconds();
-        figures.complete = waitUntil([&] { return captures - before >= scenario.captures; },
-                                     scenario.captures * StalledMsPerCapture);
-        figures.cpuSeconds = ViewerSteps::processSeconds() - cpuBefore;
-        figures.wallSeconds = wall.nsecsElapsed() * 1e-9;
-        figures.captures = captures - before;
-        return figures;
-    }
+    RunFigures measure() { return timeCaptures(captures, scenario.captures); }
 
     void stop() {
         protocol.command(Command::Scope::Run, FunctionId::Scope, Command::RunValue::Stop);
@@ -648,6 +696,7 @@ void BM_UserPath(benchmark::State& state, Scenario scenario) {
             }
         }
         std::vector<double> viewerUs, floorUs, viewerCore, rate, reads, shownMean, shownMax;
+        ReadGap longestGap;
         double wall = 0.0;
         for (const RunFigures& run : viewerRuns) {
             viewerUs.push_back(run.cpuPerCapture() * MicrosecondsPerSecond);
@@ -662,6 +711,8 @@ void BM_UserPath(benchmark::State& state, Scenario scenario) {
                                    ? 0.0
                                    : *std::max_element(run.shownMs.begin(), run.shownMs.end()));
             wall += run.wallSeconds;
+            if (run.longestGap.ms > longestGap.ms)
+                longestGap = run.longestGap;
         }
         for (const RunFigures& run : floorRuns)
             floorUs.push_back(run.cpuPerCapture() * MicrosecondsPerSecond);
@@ -675,6 +726,10 @@ void BM_UserPath(benchmark::State& state, Scenario scenario) {
         state.counters["shown_ms_mean"] = median(shownMean);
         state.counters["shown_ms_max"] = median(shownMax);
         state.counters["lost"] = double(lost);
+        if (scenario.everyInstrument) {
+            state.counters["read_gap_ms_max"] = longestGap.ms;
+            state.counters["read_gap_cpu_share"] = longestGap.cpuShare;
+        }
         state.counters["plot_width"] = viewer.shown().plot->width();
         state.counters["plot_height"] = viewer.shown().plot->height();
     }
@@ -715,10 +770,5 @@ int main(int argc, char** argv) {
                                               .toStdString());
     benchmark::AddCustomContext("port batch period",
                                 std::to_string(BatchedSerialPort::BatchMilliseconds) + " ms");
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runChosenBenchmarks(argc, argv);
 }
