@@ -23,14 +23,16 @@
 //   reads_per_capture     times the viewer's port announced bytes, per capture
 //   shown_ms_mean, shown_ms_max
 //                         from the moment the viewer had processed a capture to the end of the
-//                         drawing that showed it (the port adds at most its batch period before)
+//                         scope plot's paint that showed it (the port adds at most its batch
+//                         period before)
 //   lost                  captures that the boards dropped in all the viewer's runs, because the
 //                         viewer did not take the earlier ones in time
 //   read_gap_ms_max, read_gap_cpu_share
 //                         with every instrument: the longest time in all the viewer's runs
 //                         between two announcements of its port, and the share of it that the
-//                         viewer's thread spent on the processor (near 1: busy with its own work;
-//                         near 0: kept off the processor)
+//                         viewer's thread spent on the processor (near 1: busy with its own work)
+//   read_gap_wait_share   and the share in which it was ready to run but waited for a processor
+//                         (both near 0: it slept, no bytes came)
 //   plot_width, plot_height
 //                         the scope plot's size, which the floor draws at as well
 
@@ -66,6 +68,7 @@
 #include <cmath>
 #include <ctime>
 #include <fcntl.h>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <numeric>
@@ -121,6 +124,8 @@ const char* const OtherInstruments[] = {"PWM output", "PWM input", "Volt meter",
 struct ReadGap {
     double ms = 0.0;
     double cpuShare = 0.0;
+    // The share of it that the thread was ready to run but waited for a processor.
+    double waitShare = 0.0;
 };
 
 // One run's figures.
@@ -205,6 +210,10 @@ public:
     CountingPortSource() : ports([this] { return QStringList{path}; }) {
         connect(&ports, &PortSource::deviceLost, this, &PortSource::deviceLost);
     }
+    ~CountingPortSource() override {
+        if (schedulerStatistics >= 0)
+            ::close(schedulerStatistics);
+    }
 
     QStringList portNames() const override { return ports.portNames(); }
     PortOpening open(const QString& name) override {
@@ -234,12 +243,28 @@ private:
             return;
         const qint64 now = sinceStart.nsecsElapsed();
         const double cpu = threadSeconds();
+        const double waited = threadWaitSeconds();
         if (lastAnnouncementNs >= 0 && now - lastAnnouncementNs > longestGap.ms * 1e6) {
             longestGap.ms = (now - lastAnnouncementNs) * 1e-6;
             longestGap.cpuShare = (cpu - lastAnnouncementCpu) * 1e3 / longestGap.ms;
+            longestGap.waitShare = (waited - lastAnnouncementWait) * 1e3 / longestGap.ms;
         }
         lastAnnouncementNs = now;
         lastAnnouncementCpu = cpu;
+        lastAnnouncementWait = waited;
+    }
+
+    // The scheduler's count of the time this thread was ready but not running; 0 where the
+    // system does not keep it.
+    double threadWaitSeconds() {
+        if (schedulerStatistics < 0)
+            schedulerStatistics = ::open("/proc/thread-self/schedstat", O_RDONLY);
+        char text[128] = {};
+        if (schedulerStatistics < 0 || ::pread(schedulerStatistics, text, sizeof text - 1, 0) <= 0)
+            return 0.0;
+        // Time on the processor, time waiting for one (both in nanoseconds), time slices.
+        const QList<QByteArray> fields = QByteArray(text).split(' ');
+        return fields.size() > 1 ? fields.at(1).toDouble() * 1e-9 : 0.0;
     }
 
     static double threadSeconds() {
@@ -253,6 +278,26 @@ private:
     QElapsedTimer sinceStart;
     qint64 lastAnnouncementNs = -1;
     double lastAnnouncementCpu = 0.0;
+    double lastAnnouncementWait = 0.0;
+    int schedulerStatistics = -1;
+};
+
+// Calls back when a widget's paint has ended: the paint is what puts a capture on the screen.
+class AfterPaint : public QObject {
+public:
+    explicit AfterPaint(std::function<void()> painted) : done(std::move(painted)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Paint)
+            return false;
+        watched->event(event);
+        done();
+        return true;
+    }
+
+private:
+    std::function<void()> done;
 };
 
 // The viewer as the user runs it.
@@ -285,11 +330,12 @@ public:
             ++captures;
             lastCapture.start();
         });
-        QObject::connect(scope.plot, &QCustomPlot::afterReplot, [this] {
+        paintWatch = std::make_unique<AfterPaint>([this] {
             if (lastCapture.isValid() && measuring)
                 shownMs.push_back(lastCapture.nsecsElapsed() * 1e-6);
             lastCapture.invalidate();
         });
+        scope.plot->installEventFilter(paintWatch.get());
         return true;
     }
 
@@ -355,6 +401,7 @@ private:
     bool measuring = false;
     QElapsedTimer lastCapture;
     std::vector<double> shownMs;
+    std::unique_ptr<AfterPaint> paintWatch;
 };
 
 // The board's terminal opened as the floor opens it: raw, non-blocking, nothing in between.
@@ -729,6 +776,7 @@ void BM_UserPath(benchmark::State& state, Scenario scenario) {
         if (scenario.everyInstrument) {
             state.counters["read_gap_ms_max"] = longestGap.ms;
             state.counters["read_gap_cpu_share"] = longestGap.cpuShare;
+            state.counters["read_gap_wait_share"] = longestGap.waitShare;
         }
         state.counters["plot_width"] = viewer.shown().plot->width();
         state.counters["plot_height"] = viewer.shown().plot->height();
