@@ -165,6 +165,7 @@ private slots:
     void frameShowsWhatAFullDrawingShows();
     void paintedPictureIsWhatThePlotDraws_data();
     void paintedPictureIsWhatThePlotDraws();
+    void partPaintedIsThatPartOfTheWhole();
 };
 
 void ExtendedPlotTest::contextMenuEntries() {
@@ -769,6 +770,31 @@ void ExtendedPlotTest::paintedPictureIsWhatThePlotDraws() {
         plot.toPixmap(plot.width(), plot.height()).toImage().convertToFormat(QImage::Format_RGB32);
     QCOMPARE(painted.size(), drawnAtOnce.size());
     QVERIFY(painted == drawnAtOnce);
+}
+
+// A paint of one area (a window uncovered in part, a picture of one area) shows that area as a
+// paint of the whole plot does: a dashed line across it keeps its dashes where they were.
+void ExtendedPlotTest::partPaintedIsThatPartOfTheWhole() {
+    ExtendedPlot plot;
+    plot.resize(400, 300);
+    plot.xAxis->setTickLabels(false);
+    plot.yAxis->setTickLabels(false);
+    plot.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&plot));
+    plot.lazyZoomX(0.0, 64.0);
+    plot.lazyZoomY(0.0, 4.0);
+    auto* dashed = new QCPItemLine(&plot);
+    dashed->setPen(QPen(Qt::red, 0.0, Qt::DashLine));
+    dashed->start->setCoords(3.0, 0.0);
+    dashed->end->setCoords(3.0, 4.0);
+    plot.replot();
+
+    const QImage whole = plot.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    for (const QRect& area : {QRect(20, 100, 40, 21), QRect(0, 0, 60, 37), QRect(25, 250, 9, 9)}) {
+        const QImage part = plot.grab(area).toImage().convertToFormat(QImage::Format_RGB32);
+        QVERIFY2(part == whole.copy(area),
+                 qPrintable(QString("area at %1, %2").arg(area.x()).arg(area.y())));
+    }
 }
 
 QTEST_MAIN(ExtendedPlotTest)

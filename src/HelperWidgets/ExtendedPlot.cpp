@@ -688,20 +688,15 @@ void ExtendedPlot::antialiasSparseTracesOnly() {
     }
 }
 
-// The traces and the items on them get a drawing buffer of their own, so that a frame that only
-// brings new data redraws them alone over the grid and the axes kept from the last drawing; that
-// buffer is where the frame is composed. Nothing is drawn on the overlay: it shares the buffer
-// above the traces instead of adding a picture to lay over the others at every paint.
+// The traces and the items on them get a drawing buffer of their own, the composer, which draws
+// them at the paint over the grid kept from the last drawing and under the axes: a frame that only
+// brings new data draws nothing else. Nothing is drawn on the overlay: it shares the buffer above
+// the traces instead of adding a picture to lay over the others at every paint.
 void ExtendedPlot::bufferTracesApart() {
     layer(OverlayLayer)->setMode(QCPLayer::lmLogical);
     layer(TracesLayer)->setMode(QCPLayer::lmBuffered);
     setupPaintBuffers();
-    composer = QSharedPointer<FrameComposer>::create(
-        mViewport.size(), mBufferDevicePixelRatio, [this](QCPPainter* base) {
-            base->fillRect(QRect(QPoint(0, 0), mViewport.size()), mBackgroundBrush);
-            drawBackground(base);
-            mPaintBuffers.at(0)->draw(base);
-        });
+    composer = QSharedPointer<FrameComposer>::create(mViewport.size(), mBufferDevicePixelRatio);
     // The buffers are handed to the layers in order: below, traces, above.
     mPaintBuffers[1] = composer;
     setupPaintBuffers();
@@ -720,8 +715,8 @@ bool ExtendedPlot::viewAsDrawn() {
 }
 
 // Axes, grid and their labels change only with the view, the axis captions or the plot's size;
-// while these stand, a frame redraws the traces only. Whoever waits for a drawing is told as for
-// any other.
+// while these stand, a frame draws the traces only, at the paint that it asks for. Whoever waits
+// for a drawing is told as for any other.
 void ExtendedPlot::drawFrame() {
     if (!viewAsDrawn()) {
         replot();
@@ -729,16 +724,15 @@ void ExtendedPlot::drawFrame() {
     }
     drawingTracesOnly = true;
     emit beforeReplot();
-    layer(TracesLayer)->replot();
+    update();
     emit afterReplot();
     drawingTracesOnly = false;
 }
 
-// Three drawings as the traces are buffered apart (below, traces composed over it, above):
-// anything else is painted by QCustomPlot itself.
-bool ExtendedPlot::composable() {
-    return mPaintBuffers.size() == TracesBufferedApart && mPaintBuffers.at(1) == composer &&
-           !hasInvalidatedPaintBuffers();
+// The traces' layer has the composer for its buffer (below, traces, above): anything else is
+// painted by QCustomPlot itself.
+bool ExtendedPlot::composable() const {
+    return mPaintBuffers.size() == TracesBufferedApart && mPaintBuffers.at(1) == composer;
 }
 
 // Above the traces lie the axes, whose lines and ticks reach into the data area no further than
@@ -766,6 +760,14 @@ QRegion ExtendedPlot::areaAboveTraces() const {
     return area;
 }
 
+// QCPLayer draws its children onto a given painter only for QCustomPlot; its own subclass may
+// name that function for it.
+namespace {
+struct LayerDrawing : QCPLayer {
+    using QCPLayer::draw;
+};
+} // namespace
+
 void ExtendedPlot::paintEvent(QPaintEvent* event) {
     if (!composable()) {
         QCustomPlot::paintEvent(event);
@@ -774,7 +776,16 @@ void ExtendedPlot::paintEvent(QPaintEvent* event) {
     QCPPainter painter(this);
     if (!painter.isActive())
         return;
-    composer->draw(&painter);
+    const auto drawBase = [this](QCPPainter* base) {
+        base->fillRect(QRect(QPoint(0, 0), mViewport.size()), mBackgroundBrush);
+        drawBackground(base);
+        mPaintBuffers.at(0)->draw(base);
+    };
+    QCPLayer* traces = layer(TracesLayer);
+    const auto drawTraces = [traces](QCPPainter* onto) { (traces->*(&LayerDrawing::draw))(onto); };
+    // A buffer that has not been drawn since it changed is shown as it is, but not kept.
+    composer->paint(&painter, event->region(), !hasInvalidatedPaintBuffers(), drawBase,
+                    drawTraces);
     painter.setClipRegion(areaAboveTraces());
     mPaintBuffers.at(2)->draw(&painter);
 }

@@ -164,7 +164,7 @@ private:
     void noteDrawnView();
     bool viewAsDrawn();
     void drawFrame();
-    bool composable();
+    bool composable() const;
     QRegion areaAboveTraces() const;
 
     ChannelBands channelBands;

@@ -1,34 +1,57 @@
 #include "FrameComposer.h"
 
-#include <cstring>
+FrameComposer::FrameComposer(const QSize& size, double devicePixelRatio)
+    : QCPAbstractPaintBuffer(size, devicePixelRatio), nowhere(1, 1, QImage::Format_RGB32) {}
 
-FrameComposer::FrameComposer(const QSize& size, double devicePixelRatio, BaseDrawing baseDrawing)
-    : QCPAbstractPaintBuffer(size, devicePixelRatio), drawBase(std::move(baseDrawing)) {
-    reallocateBuffer();
+void FrameComposer::paint(QCPPainter* target, const QRegion& painted, bool keepBase,
+                          const Drawing& drawBase, const Drawing& drawTraces) {
+    const QRect whole(QPoint(0, 0), mSize);
+    // QRegion::contains() of a rectangle only asks for an overlap.
+    if ((QRegion(whole) - painted).isEmpty()) {
+        compose(target, keepBase, drawBase, drawTraces);
+        return;
+    }
+    const QSize pixels = mSize * mDevicePixelRatio;
+    if (aside.size() != pixels)
+        aside = QImage(pixels, QImage::Format_RGB32);
+    aside.setDevicePixelRatio(mDevicePixelRatio);
+    {
+        QCPPainter painter(&aside);
+        compose(&painter, keepBase, drawBase, drawTraces);
+    }
+    target->save();
+    target->setClipRegion(painted, Qt::IntersectClip);
+    target->drawImage(QPoint(0, 0), aside);
+    target->restore();
+}
+
+void FrameComposer::compose(QCPPainter* target, bool keepBase, const Drawing& drawBase,
+                            const Drawing& drawTraces) {
+    if (!keepBase) {
+        baseValid = false;
+        drawBase(target);
+    } else {
+        if (!baseValid)
+            buildBase(drawBase);
+        // Opaque: a copy, not a blend.
+        target->drawImage(QPoint(0, 0), base);
+    }
+    drawTraces(target);
 }
 
 QCPPainter* FrameComposer::startPainting() {
-    if (!baseValid)
-        buildBase();
-    // Both pictures have the buffer's size and format: a plain copy into the frame kept.
-    std::memcpy(frame.bits(), base.constBits(), static_cast<size_t>(base.sizeInBytes()));
-    return new QCPPainter(&frame);
-}
-
-void FrameComposer::draw(QCPPainter* painter) const {
-    painter->drawImage(QPoint(0, 0), frame);
+    return new QCPPainter(&nowhere);
 }
 
 void FrameComposer::reallocateBuffer() {
     setInvalidated();
     baseValid = false;
-    frame = QImage(mSize * mDevicePixelRatio, QImage::Format_RGB32);
-    frame.setDevicePixelRatio(mDevicePixelRatio);
-    frame.fill(Qt::white);
 }
 
-void FrameComposer::buildBase() {
-    base = QImage(mSize * mDevicePixelRatio, QImage::Format_RGB32);
+void FrameComposer::buildBase(const Drawing& drawBase) {
+    const QSize pixels = mSize * mDevicePixelRatio;
+    if (base.size() != pixels)
+        base = QImage(pixels, QImage::Format_RGB32);
     base.setDevicePixelRatio(mDevicePixelRatio);
     QCPPainter painter(&base);
     drawBase(&painter);
