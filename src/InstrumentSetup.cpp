@@ -3,6 +3,7 @@
 #include "ChannelControl.h"
 #include "ChannelSelector.h"
 #include "FrequencyControl.h"
+#include "FrequencyResponseWidget.h"
 #include "GeneratorWidget.h"
 #include "InstrumentSet.h"
 #include "PWMWidget.h"
@@ -96,6 +97,12 @@ Binding channelChoice(const char* path, ChannelSelector* selector) {
             }};
 }
 
+// A box that lists the channels from the first; channels count from 1 in the file.
+Binding channelBox(const char* path, QComboBox* box) {
+    return {path, [box] { return box->currentIndex() + 1; },
+            [box](const QVariant& v) { box->setCurrentIndex(v.toInt() - 1); }};
+}
+
 Binding transformLength(const char* path, QComboBox* box) {
     return {path, [box] { return box->currentText().toInt(); },
             [box](const QVariant& v) { box->setCurrentIndex(box->findText(v.toString())); }};
@@ -169,6 +176,22 @@ void addGenerator(std::vector<Binding>& bindings, const GeneratorWidget::SetupCo
                                     });
 }
 
+void addFrequencyResponse(std::vector<Binding>& bindings,
+                          const FrequencyResponseWidget::SetupControls& response) {
+    bindings.insert(bindings.end(),
+                    {
+                        frequency("frequencyResponse.start", response.start),
+                        frequency("frequencyResponse.stop", response.stop),
+                        number("frequencyResponse.pointsPerDecade", response.pointsPerDecade),
+                        number("frequencyResponse.totalPoints", response.totalPoints),
+                        number("frequencyResponse.amplitude", response.amplitude),
+                        number("frequencyResponse.offset", response.offset),
+                        number("frequencyResponse.settleTime", response.settleTime),
+                        channelBox("frequencyResponse.referenceChannel", response.referenceChannel),
+                        channelBox("frequencyResponse.responseChannel", response.responseChannel),
+                    });
+}
+
 void addVoltmeter(std::vector<Binding>& bindings, const VoltmeterWidget::SetupControls& voltmeter) {
     const ResponseMeasurement::SetupControls dc = voltmeter.dcAnalysis->setupControls();
     bindings.insert(bindings.end(), {
@@ -207,6 +230,9 @@ std::vector<Binding> bindingsOf(const InstrumentSet& instruments) {
         named.push_back({W::VoltmeterRecorder, voltmeter->setupControls().recorder});
         named.push_back({W::DcAnalysis, voltmeter->setupControls().dcAnalysis});
     }
+    FrequencyResponseWidget* response = instruments.frequencyResponse();
+    if (response)
+        named.push_back({W::FrequencyResponse, response});
     bindings.push_back(windows(named));
     if (scope)
         addScope(bindings, scope->setupControls());
@@ -219,6 +245,8 @@ std::vector<Binding> bindingsOf(const InstrumentSet& instruments) {
     }
     if (voltmeter)
         addVoltmeter(bindings, voltmeter->setupControls());
+    if (response)
+        addFrequencyResponse(bindings, response->setupControls());
     return bindings;
 }
 

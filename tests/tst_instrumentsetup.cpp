@@ -4,6 +4,7 @@
 
 #include "ButtonHit.h"
 #include "ControlEntry.h"
+#include "FrequencyResponseWidget.h"
 #include "GeneratorWidget.h"
 #include "InstrumentSet.h"
 #include "InstrumentSetup.h"
@@ -84,7 +85,7 @@ QStringList shownSettings(const InstrumentSet& instruments) {
     for (const InstrumentSet::Entry& entry : instruments.entries())
         windows.append(entry.window);
     windows +=
-        {WidgetFinder::topLevel<SpectralAnalysisWidget>(),
+        {instruments.frequencyResponse(), WidgetFinder::topLevel<SpectralAnalysisWidget>(),
          WidgetFinder::topLevel<ResponseMeasurement>(), WidgetFinder::topLevel<RecordWidget>()};
     for (QWidget* window : windows) {
         const QString name = window->metaObject()->className();
@@ -229,6 +230,19 @@ void TestInstrumentSetup::setEverySettingByHand(const InstrumentSet& instruments
     QVERIFY(typeValue(control(dcAnalysis, "stepsControl"), "20"));
     QVERIFY(typeValue(control(dcAnalysis, "startVoltageControl"), "0.5"));
     QVERIFY(typeValue(control(dcAnalysis, "stopVoltageControl"), "2.5"));
+
+    QWidget* response = instruments.frequencyResponse();
+    response->show();
+    for (const auto& [name, text] : {std::pair<const char*, const char*>{"startControl", "20"},
+                                     {"stopControl", "50000"},
+                                     {"pointsControl", "5"},
+                                     {"totalPointsControl", "30"},
+                                     {"amplitudeControl", "60"},
+                                     {"offsetControl", "20"},
+                                     {"settleControl", "50"}})
+        QVERIFY2(typeValue(control(response, name), text), name);
+    response->findChild<QComboBox*>("referenceBox")->setCurrentIndex(2);
+    response->findChild<QComboBox*>("responseBox")->setCurrentIndex(3);
 }
 
 void TestInstrumentSetup::savedSetupGivesTheSameCommandsAndControls() {

@@ -77,6 +77,17 @@ constexpr SettingRange StartVoltage{0.0f, 0.0f, Volts, 0.001f};
 constexpr SettingRange StopVoltage{Volts, 0.0f, Volts, 0.001f};
 } // namespace DcAnalysis
 
+namespace FrequencyResponse {
+constexpr float InitialStart = 10.0f;
+constexpr float InitialStop = 100000.0f;
+constexpr SettingRange PointsPerDecade{10.0f, 1.0f, 100.0f, 1.0f};
+// 0 stands for the points per decade.
+constexpr SettingRange TotalPoints{0.0f, 0.0f, 1000.0f, 1.0f};
+constexpr SettingRange Amplitude{80.0f, 0.0f, 100.0f, 0.1f};
+constexpr SettingRange Offset{10.0f, 0.0f, 100.0f, 0.1f};
+constexpr SettingRange SettleMs{10.0f, 0.0f, 2000.0f, 1.0f};
+} // namespace FrequencyResponse
+
 } // namespace SettingRanges
 
 #endif // SETTINGRANGES_H

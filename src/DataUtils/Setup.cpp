@@ -11,9 +11,10 @@ constexpr SettingRange NoRange{0.0f, 0.0f, 0.0f, 0.0f};
 
 std::vector<Setting> buildSettings() {
     namespace W = SetupSchema::Window;
-    const QStringList windows{W::Oscilloscope,      W::Generator,    W::PwmOutput,     W::PwmInput,
-                              W::Voltmeter,         W::PulseCounter, W::ScopeRecorder, W::Spectrum,
-                              W::VoltmeterRecorder, W::DcAnalysis};
+    const QStringList windows{W::Oscilloscope,  W::Generator,        W::PwmOutput,
+                              W::PwmInput,      W::Voltmeter,        W::PulseCounter,
+                              W::ScopeRecorder, W::Spectrum,         W::VoltmeterRecorder,
+                              W::DcAnalysis,    W::FrequencyResponse};
     return {
         {"windows", Kind::Names, NoRange, windows},
         {"oscilloscope.channels", Kind::Channels, NoRange, {}},
@@ -53,6 +54,18 @@ std::vector<Setting> buildSettings() {
         {"dcAnalysis.steps", Kind::Number, Ranges::DcAnalysis::Steps, {}},
         {"dcAnalysis.startVoltage", Kind::Number, Ranges::DcAnalysis::StartVoltage, {}},
         {"dcAnalysis.stopVoltage", Kind::Number, Ranges::DcAnalysis::StopVoltage, {}},
+        {"frequencyResponse.start", Kind::Frequency, NoRange, {}},
+        {"frequencyResponse.stop", Kind::Frequency, NoRange, {}},
+        {"frequencyResponse.pointsPerDecade",
+         Kind::Number,
+         Ranges::FrequencyResponse::PointsPerDecade,
+         {}},
+        {"frequencyResponse.totalPoints", Kind::Number, Ranges::FrequencyResponse::TotalPoints, {}},
+        {"frequencyResponse.amplitude", Kind::Number, Ranges::FrequencyResponse::Amplitude, {}},
+        {"frequencyResponse.offset", Kind::Number, Ranges::FrequencyResponse::Offset, {}},
+        {"frequencyResponse.settleTime", Kind::Number, Ranges::FrequencyResponse::SettleMs, {}},
+        {"frequencyResponse.referenceChannel", Kind::Channel, NoRange, {}},
+        {"frequencyResponse.responseChannel", Kind::Channel, NoRange, {}},
     };
 }
 

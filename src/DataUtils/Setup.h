@@ -75,6 +75,7 @@ const char* const ScopeRecorder = "scopeRecorder";
 const char* const Spectrum = "spectrum";
 const char* const VoltmeterRecorder = "voltmeterRecorder";
 const char* const DcAnalysis = "dcAnalysis";
+const char* const FrequencyResponse = "frequencyResponse";
 } // namespace Window
 
 } // namespace SetupSchema

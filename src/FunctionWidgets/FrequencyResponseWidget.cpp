@@ -8,6 +8,7 @@
 #include "Protocol.h"
 #include "ProtocolCodes.h"
 #include "RunningIcon.h"
+#include "SettingRanges.h"
 #include "SliderControl.h"
 #include "SweepAnalysis.h"
 
@@ -26,21 +27,12 @@
 
 namespace {
 
-constexpr float InitialStart = 10.0f;
-constexpr float InitialStop = 100000.0f;
-constexpr float InitialPointsPerDecade = 10.0f;
-constexpr float MostPointsPerDecade = 100.0f;
-constexpr float InitialAmplitude = 80.0f;
-constexpr float InitialOffset = 10.0f;
-constexpr float PercentStep = 0.1f;
-constexpr float InitialSettleMs = 10.0f;
-constexpr float LongestSettleMs = 2000.0f;
+namespace Ranges = SettingRanges::FrequencyResponse;
 constexpr int ChannelCount = 4;
 // The stimulus on channel 1 and the response on channel 2, as the simulated board wires its
 // RC low-pass.
 constexpr int DefaultReference = 0;
 constexpr int DefaultResponse = 1;
-constexpr float MostTotalPoints = 1000.0f;
 // The light stays green while points come at least this often; the slowest point of a sweep
 // that starts at 1 Hz takes a few seconds.
 constexpr int LightTimeoutMs = 10000;
@@ -86,8 +78,8 @@ FrequencyResponseWidget::FrequencyResponseWidget(Protocol* sharedProtocol, Scope
     layout->addWidget(plots, 1);
     layout->addWidget(buildControls(), 0);
     // The axes' own ranges changed with their scale: they are no view the user chose.
-    gainPlot->resetZoom(InitialStart, LowestGainDb, InitialStop, HighestGainDb);
-    phasePlot->resetZoom(InitialStart, LowestPhase, InitialStop, HighestPhase);
+    gainPlot->resetZoom(Ranges::InitialStart, LowestGainDb, Ranges::InitialStop, HighestGainDb);
+    phasePlot->resetZoom(Ranges::InitialStart, LowestPhase, Ranges::InitialStop, HighestPhase);
     clearResult();
 
     connect(startButton, &QPushButton::pressed, this, &FrequencyResponseWidget::startSweep);
@@ -130,23 +122,20 @@ QWidget* FrequencyResponseWidget::buildControls() {
     auto* panel = new QWidget;
     auto* column = new QVBoxLayout(panel);
 
-    startControl = new FrequencyControl(tr("Start frequency:"), InitialStart, false);
+    startControl = new FrequencyControl(tr("Start frequency:"), Ranges::InitialStart, false);
     startControl->setObjectName("startControl");
-    stopControl = new FrequencyControl(tr("Stop frequency:"), InitialStop, false);
+    stopControl = new FrequencyControl(tr("Stop frequency:"), Ranges::InitialStop, false);
     stopControl->setObjectName("stopControl");
-    pointsControl = new SliderControl(tr("Points per decade: %1"), InitialPointsPerDecade, 1.0f,
-                                      MostPointsPerDecade, 1.0f);
+    pointsControl = new SliderControl(tr("Points per decade: %1"), Ranges::PointsPerDecade);
     pointsControl->setObjectName("pointsControl");
-    totalPointsControl = new SliderControl(tr("Total points: %1 (0: per decade)"), 0.0f, 0.0f,
-                                           MostTotalPoints, 1.0f);
+    totalPointsControl =
+        new SliderControl(tr("Total points: %1 (0: per decade)"), Ranges::TotalPoints);
     totalPointsControl->setObjectName("totalPointsControl");
-    amplitudeControl =
-        new SliderControl(tr("Amplitude: %1 %"), InitialAmplitude, 0.0f, 100.0f, PercentStep);
+    amplitudeControl = new SliderControl(tr("Amplitude: %1 %"), Ranges::Amplitude);
     amplitudeControl->setObjectName("amplitudeControl");
-    offsetControl = new SliderControl(tr("Offset: %1 %"), InitialOffset, 0.0f, 100.0f, PercentStep);
+    offsetControl = new SliderControl(tr("Offset: %1 %"), Ranges::Offset);
     offsetControl->setObjectName("offsetControl");
-    settleControl =
-        new SliderControl(tr("Settle time: %1 ms"), InitialSettleMs, 0.0f, LongestSettleMs, 1.0f);
+    settleControl = new SliderControl(tr("Settle time: %1 ms"), Ranges::SettleMs);
     settleControl->setObjectName("settleControl");
     for (QWidget* control :
          {static_cast<QWidget*>(startControl), static_cast<QWidget*>(stopControl),

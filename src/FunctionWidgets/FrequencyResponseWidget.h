@@ -29,7 +29,26 @@ class SliderControl;
 class FrequencyResponseWidget : public QWidget {
     Q_OBJECT
 public:
+    // The controls that a saved setup reads and sets as the user does; the channels' boxes
+    // list CH1 to CH4 in order.
+    struct SetupControls {
+        FrequencyControl* start;
+        FrequencyControl* stop;
+        SliderControl* pointsPerDecade;
+        SliderControl* totalPoints;
+        SliderControl* amplitude;
+        SliderControl* offset;
+        SliderControl* settleTime;
+        QComboBox* referenceChannel;
+        QComboBox* responseChannel;
+    };
+
     FrequencyResponseWidget(Protocol* protocol, ScopeWidget* scope, GeneratorWidget* generator);
+
+    SetupControls setupControls() const {
+        return {startControl,  stopControl,   pointsControl, totalPointsControl, amplitudeControl,
+                offsetControl, settleControl, referenceBox,  responseBox};
+    }
 
     // The functions of the board that a sweep needs.
     static const QVector<int>& neededFunctions();
