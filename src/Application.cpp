@@ -357,6 +357,14 @@ void Application::openSetup() {
 }
 
 void Application::openSetupFile(const QString& fileName) {
+    // A sweep holds the oscilloscope and the generator and gives them back as they were when it
+    // ends, which would undo what the setup set there.
+    if (instruments->frequencyResponse()->sweep()->isRunning()) {
+        showMessage(tr("The setup \"%1\" was not opened: a frequency response sweep is running. "
+                       "Stop it, then open the setup.")
+                        .arg(QFileInfo(fileName).fileName()));
+        return;
+    }
     const SetupFile::Reading reading = SetupFile::read(fileName);
     if (!reading.ok) {
         showMessage(reading.error);

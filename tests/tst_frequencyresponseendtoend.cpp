@@ -11,6 +11,7 @@
 #include "FrequencyResponseWidget.h"
 #include "FrequencySweep.h"
 #include "GeneratorWidget.h"
+#include "MessageBoxCatcher.h"
 #include "PlotMenu.h"
 #include "PortSelection.h"
 #include "RunLight.h"
@@ -20,6 +21,7 @@
 #include "TestStep.h"
 #include "WidgetFinder.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -120,6 +122,7 @@ private slots:
 
 private:
     void connectAndOpen();
+    void setupIsRefusedWhileTheSweepRuns();
     void setUserSettings();
     void setSweep(const QString& start, const QString& stop, const QString& perDecade);
     void runSweep(FrequencySweep::Outcome expected);
@@ -291,7 +294,7 @@ void TestFrequencyResponseEndToEnd::theWindowsGetTheirSettingsBackAfterAStop() {
     QVERIFY(response->sweep()->isRunning());
     QCOMPARE(scope->settings().channelMask, 0x3u);
     QCOMPARE(int(generator->settings().shape), int(GeneratorWidget::Sine));
-    QCOMPARE(scope->settings().channelMask, 0x3u);
+    STEP(setupIsRefusedWhileTheSweepRuns());
     STEP(press(button(response, "Stop")));
     QCOMPARE(finished.size(), 1);
     QCOMPARE(finished.at(0).at(0).value<FrequencySweep::Outcome>(), FrequencySweep::Stopped);
@@ -307,6 +310,37 @@ void TestFrequencyResponseEndToEnd::theWindowsGetTheirSettingsBackAfterAStop() {
     QTRY_VERIFY_WITH_TIMEOUT(points.size() >= 1, SweepTimeoutMs);
     STEP(press(button(response, "Stop")));
     STEP(compareScope(scope->settings(), scopeBefore));
+}
+
+// A setup would set the generator and the oscilloscope that the sweep gives back as they were
+// when it ends: it is refused with a message, and the sweep goes on with its own settings.
+void TestFrequencyResponseEndToEnd::setupIsRefusedWhileTheSweepRuns() {
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString fileName = folder.filePath("lab.json");
+    QFile file(fileName);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.write(R"({"format": "kelvra-viewer-setup", "version": "1.0",
+                           "generator": {"frequency": 5000}})") > 0);
+    file.close();
+    const float swept = generator->settings().frequency;
+
+    MessageBoxCatcher catcher;
+    FileAnswers answers;
+    answers.choose(fileName);
+    QAction* open = nullptr;
+    for (QAction* action : window->findChildren<QAction*>()) {
+        if (action->text() == QStringLiteral("&Open setup…"))
+            open = action;
+    }
+    QVERIFY(open != nullptr);
+    open->trigger();
+    QCOMPARE(answers.unanswered(), 0);
+    QTRY_COMPARE(catcher.texts().size(), 1);
+    QVERIFY2(catcher.texts().first().contains("sweep is running"),
+             qPrintable(catcher.texts().first()));
+    QVERIFY(response->sweep()->isRunning());
+    QCOMPARE(generator->settings().frequency, swept);
 }
 
 void TestFrequencyResponseEndToEnd::aBoardThatGoesEndsTheSweep() {
