@@ -2,10 +2,17 @@
 
 #include "DataConverter.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <cmath>
 
 namespace {
+
+// Auto's line is the window's text: it is translated with the window's own.
+QString tr(const char* text) {
+    return QCoreApplication::translate("AutosetAnalysis", text);
+}
 
 // Fraction of the swing between the middle and either switching threshold.
 constexpr double Hysteresis = 0.1;
@@ -134,11 +141,11 @@ double codedRate(double hertz) {
 QString shapeName(AutosetFinding::Shape shape) {
     switch (shape) {
     case AutosetFinding::SineLike:
-        return QStringLiteral("sine-like");
+        return tr("sine-like");
     case AutosetFinding::SquareLike:
-        return QStringLiteral("square-like");
+        return tr("square-like");
     case AutosetFinding::TriangleLike:
-        return QStringLiteral("triangle-like");
+        return tr("triangle-like");
     case AutosetFinding::NoShape:
         break;
     }
@@ -208,10 +215,10 @@ AutosetPlan planForDuration(double seconds, int bufferSize, double timerClock) {
 
 QString describe(const AutosetFinding& finding) {
     if (!finding.periodic)
-        return QStringLiteral("Auto: no periodic signal");
+        return tr("Auto: no periodic signal");
     double scaled = 0.0;
     const char* prefix = DataConverter::getUnitPrefix(finding.frequency, &scaled);
-    return QStringLiteral("Auto: %1 %2Hz %3, %4 Vpp")
+    return tr("Auto: %1 %2Hz %3, %4 Vpp")
         .arg(scaled, 0, 'f', FrequencyDecimals)
         .arg(QString::fromLatin1(prefix), shapeName(finding.shape))
         .arg(finding.maximum - finding.minimum, 0, 'f', PeakToPeakDecimals);
