@@ -33,6 +33,17 @@ constexpr int CaptureGraceMs = 3000;
 constexpr int SettingsGraceMs = 5000;
 constexpr double KilohertzToHertz = 1000.0;
 
+// Sets a value control through its own setter; true when its value moved, and so a setting goes
+// out to the board. A control left where it was sends nothing, and nothing is to be waited for.
+template <typename Control> bool moves(Control* control, float value) {
+    bool moved = false;
+    const QMetaObject::Connection watch =
+        QObject::connect(control, &Control::valueChanged, [&moved] { moved = true; });
+    control->setValue(value);
+    QObject::disconnect(watch);
+    return moved;
+}
+
 } // namespace
 
 ScopeAutoset::ScopeAutoset(Protocol* sharedProtocol, int id, DataSet* scopeData,
@@ -93,32 +104,17 @@ void ScopeAutoset::apply(const AutosetPlan& plan, bool autoMode, double level, b
 }
 
 void ScopeAutoset::setTriggerLevel(double level) {
-    bool moved = false;
-    const QMetaObject::Connection watch =
-        connect(controls.trigger, &SliderControl::valueChanged, this, [&moved] { moved = true; });
-    controls.trigger->setValue(float(std::clamp(level, 0.0, double(converter->getDestMax()))));
-    disconnect(watch);
-    if (moved)
+    if (moves(controls.trigger, float(std::clamp(level, 0.0, double(converter->getDestMax())))))
         pending |= TriggerLevel;
 }
 
 void ScopeAutoset::setSampleRate(float hz) {
-    bool moved = false;
-    const QMetaObject::Connection watch = connect(
-        controls.sampleRate, &FrequencyControl::valueChanged, this, [&moved] { moved = true; });
-    controls.sampleRate->setValue(hz);
-    disconnect(watch);
-    if (moved)
+    if (moves(controls.sampleRate, hz))
         pending |= SampleRate;
 }
 
 void ScopeAutoset::setBuffer(int samples) {
-    bool moved = false;
-    const QMetaObject::Connection watch =
-        connect(controls.buffer, &SliderControl::valueChanged, this, [&moved] { moved = true; });
-    controls.buffer->setValue(float(samples));
-    disconnect(watch);
-    if (moved)
+    if (moves(controls.buffer, float(samples)))
         pending |= Buffer;
 }
 
