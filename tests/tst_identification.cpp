@@ -97,8 +97,10 @@ private slots:
     void attachingResetsFlagsThenAsksForName();
     void detachingOffersEveryFunction();
     void nextConfigurationSwitchesThenAsksAgain();
-    void restartsInTheMiddleOfIdentification_data();
     void restartsInTheMiddleOfIdentification();
+    void nextConfigurationWaitsForTheIdentificationInProgress_data();
+    void nextConfigurationWaitsForTheIdentificationInProgress();
+    void attachingForgetsWaitingSwitches();
 };
 
 void TestIdentification::identifiesFromAnswers_data() {
@@ -249,27 +251,66 @@ void TestIdentification::nextConfigurationSwitchesThenAsksAgain() {
     QCOMPARE(board.offeredMask(), AllFunctions);
 }
 
-void TestIdentification::restartsInTheMiddleOfIdentification_data() {
-    QTest::addColumn<bool>("switchConfiguration");
-    QTest::newRow("attach again") << false;
-    QTest::newRow("next configuration") << true;
-}
-
 void TestIdentification::restartsInTheMiddleOfIdentification() {
-    QFETCH(bool, switchConfiguration);
-
     Board board;
     board.protocol.setDevice(&board.device);
     board.answer({text("first"), bytes("E40C0000")});
-    if (switchConfiguration)
-        board.protocol.nextDeviceConfiguration();
-    else
-        board.protocol.setDevice(&board.device);
+    board.protocol.setDevice(&board.device);
     board.device.clearWritten();
     board.answer({text("second")});
 
     QCOMPARE(board.description()->targetName, QString("second"));
     QCOMPARE(board.device.writtenFrames().last(), queryFrame(Command::Query::SupplyVoltage));
+}
+
+// Answers carry no tag: a switch sent in the middle of an identification would have the answers
+// still to come taken for the new questions. Each press waits for the flags of the one before.
+void TestIdentification::nextConfigurationWaitsForTheIdentificationInProgress_data() {
+    QTest::addColumn<int>("presses");
+    QTest::newRow("one press") << 1;
+    QTest::newRow("two presses") << 2;
+}
+
+void TestIdentification::nextConfigurationWaitsForTheIdentificationInProgress() {
+    QFETCH(int, presses);
+    const QByteArray switchFrame = bytes("FE000000004300");
+    Board board;
+    board.protocol.setDevice(&board.device);
+    board.answer({text("a"), bytes("E40C0000")});
+    board.device.clearWritten();
+    for (int press = 0; press < presses; ++press)
+        board.protocol.nextDeviceConfiguration();
+    QVERIFY(board.device.writtenFrames().isEmpty());
+
+    board.answer({text("b"), bytes("02000000")});
+    QCOMPARE(board.description()->configurationName, QString("b"));
+    QCOMPARE(board.description()->capabilities, 0x02);
+    QCOMPARE(
+        board.device.writtenFrames(),
+        (QVector<QByteArray>{queryFrame(Command::Query::Capabilities), switchFrame,
+                             InstrumentConfiguration, queryFrame(Command::Query::TargetName)}));
+
+    const char* const names[] = {"c", "d"};
+    for (int press = 0; press < presses; ++press) {
+        board.device.clearWritten();
+        board.answer({text("a"), bytes("E40C0000"), text(names[press]), bytes("7E000000")});
+        QCOMPARE(board.description()->targetName, QString("a"));
+        QCOMPARE(board.description()->configurationName, QString(names[press]));
+        QCOMPARE(board.offeredMask(), AllFunctions);
+        QCOMPARE(board.device.writtenFrames().count(switchFrame), press + 1 < presses ? 1 : 0);
+    }
+}
+
+void TestIdentification::attachingForgetsWaitingSwitches() {
+    Board board;
+    board.protocol.setDevice(&board.device);
+    board.protocol.nextDeviceConfiguration();
+    board.protocol.setDevice(&board.device);
+    board.device.clearWritten();
+    board.answer({text("a"), bytes("E40C0000"), text("b"), bytes("7E000000")});
+
+    QCOMPARE(board.description()->configurationName, QString("b"));
+    QVERIFY(!board.device.writtenFrames().contains(bytes("FE000000004300")));
 }
 
 QTEST_GUILESS_MAIN(TestIdentification)

@@ -80,6 +80,8 @@ private slots:
     void mainWindowWorksWithTheBoard();
     void simulatedBoardConnectsWithoutAWarning();
     void everyConnectSwitchesOnAFreshBoard();
+    void quickSwitchesShowTheRightNames_data();
+    void quickSwitchesShowTheRightNames();
     void firstStartDrawsATriggeredTrace();
 
 private:
@@ -110,10 +112,8 @@ void TestViewerSimulatedBoard::cleanup() {
     }
 }
 
-// Answers carry no tag: an answer still on its way when "Next configuration" restarts the
-// exchange would be taken for the next question's answer, with a real board as with this one.
-// So after the name, the flags must be in before the test goes on: a test whose configuration
-// disables instruments waits for its buttons, one that offers all six for the flags themselves.
+// The buttons follow the flags, which come after the name: a test whose configuration disables
+// instruments waits for its buttons, one that offers all six for the flags themselves.
 void TestViewerSimulatedBoard::waitForIdentification(const DebugLog& log, int exchanges) {
     QTRY_COMPARE_WITH_TIMEOUT(log.count("Configuration name: "), exchanges, ExchangeTimeout);
 }
@@ -249,6 +249,34 @@ void TestViewerSimulatedBoard::everyConnectSwitchesOnAFreshBoard() {
     QCOMPARE(statusTexts().at(2), QString("Configuration: default"));
     STEP(waitForCapabilityFlags());
     QCOMPARE(enabledInstruments(), instrumentCaptions());
+}
+
+void TestViewerSimulatedBoard::quickSwitchesShowTheRightNames_data() {
+    mainWindowWorksWithTheBoard_data();
+}
+
+// Pressed before the board has said who it is, each switch waits for the answers in progress:
+// no answer is taken for another question, and every press moves one configuration on.
+void TestViewerSimulatedBoard::quickSwitchesShowTheRightNames() {
+    QFETCH(bool, throughTerminal);
+    STEP(selectBoard(throughTerminal));
+    DebugLog log;
+    STEP(press(button("Connect")));
+    STEP(press(button("Next configuration")));
+    STEP(press(button("Next configuration")));
+
+    STEP(waitForIdentification(log, 3));
+    QTRY_COMPARE_WITH_TIMEOUT(enabledInstruments(), TimerInstruments, ExchangeTimeout);
+    QCOMPARE(statusTexts(), QStringList({"Device connected", "Device: simulated_board",
+                                         "Configuration: timers_only"}));
+    QCOMPARE(log.count("Target name: simulated_board"), 3);
+    QCOMPARE(log.count("Configuration name: analog_only"), 1);
+    QCOMPARE(log.count("Configuration name: timers_only"), 1);
+
+    // Once the board is identified a press is sent at once.
+    STEP(press(button("Next configuration")));
+    STEP(waitForIdentification(log, 4));
+    QCOMPARE(statusTexts().at(2), QString("Configuration: default"));
 }
 
 // What a newcomer does first: the simulated board, "Connect", "Oscilloscope", "Start", with every

@@ -82,6 +82,7 @@ void Protocol::setDevice(QIODevice* newDevice) {
     device = newDevice;
     state = State::Idle;
     deviceDescription.capabilities = -1;
+    waitingConfigurationSwitches = 0;
     emit deviceDescription.valuesChanged();
     emit deviceReconnected();
     startIdentification();
@@ -257,7 +258,18 @@ DeviceDescription* Protocol::getDeviceDescription() {
     return &deviceDescription;
 }
 
+// The board's answers carry no tag: a switch sent while an identification answer is still on its
+// way would have that answer taken for the next question's. So a switch waits until the board
+// has answered every question asked of it.
 void Protocol::nextDeviceConfiguration() {
+    if (identifying) {
+        ++waitingConfigurationSwitches;
+        return;
+    }
+    switchConfiguration();
+}
+
+void Protocol::switchConfiguration() {
     command(Command::Device::NextConfiguration, FunctionId::Device, 0);
     emit deviceReconnected();
     startIdentification();
@@ -331,4 +343,8 @@ void Protocol::acceptCapabilities(const BinaryTransfer* transfer) {
     identifying = false;
     emit deviceDescription.valuesChanged();
     emit identified();
+    if (waitingConfigurationSwitches > 0) {
+        --waitingConfigurationSwitches;
+        switchConfiguration();
+    }
 }

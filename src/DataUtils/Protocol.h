@@ -99,6 +99,7 @@ private:
     void completeReply(unsigned char functionId);
     void dispatchTransfer();
     void startIdentification();
+    void switchConfiguration();
     void acceptTargetName(const BinaryTransfer* transfer);
     void acceptSupplyVoltage(const BinaryTransfer* transfer);
     void acceptConfigurationName(const BinaryTransfer* transfer);
@@ -111,6 +112,8 @@ private:
     State state = State::Idle;
     quint8 pendingQuery = 0;
     bool identifying = false;
+    // Presses of "Next configuration" that came while the board was still being identified.
+    int waitingConfigurationSwitches = 0;
     DeviceDescription deviceDescription;
     std::unique_ptr<BinaryTransfer> currentTransfer;
     CommandRecord lastCommand;
