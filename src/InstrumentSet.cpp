@@ -8,6 +8,7 @@
 #include "Protocol.h"
 #include "ProtocolCodes.h"
 #include "PulseCounterWidget.h"
+#include "ResponseMeasurement.h"
 #include "ScopeWidget.h"
 #include "VoltmeterWidget.h"
 
@@ -58,6 +59,25 @@ const Instrument Instruments[] = {
     {"Pulse counter", FunctionId::PulseCounter, build<PulseCounterWidget>},
 };
 
+// Both sweeps set the generator at every step: the one that runs refuses the other's start.
+void shareGenerator(ResponseMeasurement* dcAnalysis, FrequencyResponseWidget* response) {
+    FrequencySweep* sweep = response->sweep();
+    QObject::connect(sweep, &FrequencySweep::started, dcAnalysis, [dcAnalysis] {
+        dcAnalysis->setStartRefusal(QObject::tr("The frequency response sweep is using the "
+                                                "generator. Start the DC analysis once it has "
+                                                "finished or been stopped."));
+    });
+    QObject::connect(sweep, &FrequencySweep::finished, dcAnalysis,
+                     [dcAnalysis] { dcAnalysis->setStartRefusal(QString()); });
+    QObject::connect(dcAnalysis, &ResponseMeasurement::startSignal, response, [response] {
+        response->setStartRefusal(
+            QObject::tr("No sweep: the DC analysis is using the generator until it has finished."));
+    });
+    const auto release = [response] { response->setStartRefusal(QString()); };
+    QObject::connect(dcAnalysis, &ResponseMeasurement::finished, response, release);
+    QObject::connect(dcAnalysis, &QObject::destroyed, response, release);
+}
+
 } // namespace
 
 DataConverter* InstrumentSet::nominalConverter(QObject* parent) {
@@ -100,13 +120,15 @@ InstrumentSet::~InstrumentSet() {
 
 // What connects the instruments to each other and to the board beyond their own protocol
 // wiring: the DC analysis drives the generator, the frequency response drives the generator and
-// the oscilloscope, and the board's supply voltage scales the oscilloscope's converter.
+// the oscilloscope (one of the two at a time), and the board's supply voltage scales the
+// oscilloscope's converter.
 void InstrumentSet::wire(Protocol* protocol) {
     frequencyResponseWindow =
         std::make_unique<FrequencyResponseWidget>(protocol, find<ScopeWidget>(FunctionId::Scope),
                                                   find<GeneratorWidget>(FunctionId::Generator));
-    find<VoltmeterWidget>(FunctionId::Voltmeter)
-        ->setGenerator(find<GeneratorWidget>(FunctionId::Generator));
+    auto* voltmeterWindow = find<VoltmeterWidget>(FunctionId::Voltmeter);
+    voltmeterWindow->setGenerator(find<GeneratorWidget>(FunctionId::Generator));
+    shareGenerator(voltmeterWindow->dcAnalysisWindow(), frequencyResponseWindow.get());
     QObject::connect(protocol, &Protocol::supplyVoltageValue, scope, &DataConverter::setDestMax);
 }
 

@@ -2,13 +2,16 @@
 // targets and the benchmarks.
 
 #include "DataConverter.h"
+#include "FrequencyResponseWidget.h"
 #include "InstrumentSet.h"
+#include "MessageBoxCatcher.h"
 #include "ProtocolBench.h"
 #include "ProtocolCodes.h"
 #include "ResponseMeasurement.h"
 #include "WidgetFinder.h"
 #include "WireFrames.h"
 
+#include <QLabel>
 #include <QPointer>
 #include <QtTest>
 
@@ -20,8 +23,22 @@ private slots:
     void entriesInButtonOrder();
     void supplyVoltageScalesOnlyTheScopeConverter();
     void dcAnalysisStartsTheVoltmeterThenTheGenerator();
+    void sweepsTakeTheGeneratorInTurn_data();
+    void sweepsTakeTheGeneratorInTurn();
     void destroyedWindowLeavesTheOthers();
 };
+
+namespace {
+
+// A DC analysis at its initial settings takes a hundred steps of 20 ms.
+constexpr int DcAnalysisTimeoutMs = 30000;
+const QString SweepRunning = QStringLiteral(
+    "The frequency response sweep is using the generator. Start the DC analysis once it has "
+    "finished or been stopped.");
+const QString DcAnalysisRunning =
+    QStringLiteral("No sweep: the DC analysis is using the generator until it has finished.");
+
+} // namespace
 
 void TestInstrumentSet::entriesInButtonOrder_data() {
     QTest::addColumn<int>("row");
@@ -88,6 +105,59 @@ void TestInstrumentSet::dcAnalysisStartsTheVoltmeterThenTheGenerator() {
     // The first step's fixed voltage goes to the generator.
     QCOMPARE(frames.at(2),
              WireFrames::commandFrame(Command::Generator::FixedVoltage, FunctionId::Generator, 0));
+}
+
+void TestInstrumentSet::sweepsTakeTheGeneratorInTurn_data() {
+    QTest::addColumn<bool>("dcAnalysisFirst");
+    QTest::newRow("DC analysis first") << true;
+    QTest::newRow("frequency response first") << false;
+}
+
+// Both step the generator: whichever starts second is refused, and may start once the first is
+// over.
+void TestInstrumentSet::sweepsTakeTheGeneratorInTurn() {
+    QFETCH(bool, dcAnalysisFirst);
+    ProtocolBench bench;
+    InstrumentSet instruments(&bench.protocol, nullptr);
+    auto* dcAnalysis = WidgetFinder::topLevel<ResponseMeasurement>();
+    FrequencyResponseWidget* response = instruments.frequencyResponse();
+    QVERIFY(dcAnalysis && response);
+    auto* resultLabel = response->findChild<QLabel*>("resultLabel");
+    QVERIFY(resultLabel);
+    QSignalSpy dcSteps(dcAnalysis, &ResponseMeasurement::output);
+    QSignalSpy dcFinished(dcAnalysis, &ResponseMeasurement::finished);
+    QSignalSpy sweepStarts(response->sweep(), &FrequencySweep::started);
+
+    if (dcAnalysisFirst) {
+        QVERIFY(WidgetFinder::press(dcAnalysis, "Start"));
+        QCOMPARE(dcSteps.count(), 1);
+        bench.clearWritten();
+        QVERIFY(WidgetFinder::press(response, "Start"));
+        QCOMPARE(resultLabel->text(), DcAnalysisRunning);
+        QVERIFY(!response->sweep()->isRunning());
+        QVERIFY(bench.device.writtenFrames().isEmpty());
+
+        QVERIFY(dcFinished.wait(DcAnalysisTimeoutMs));
+        QVERIFY(WidgetFinder::press(response, "Start"));
+        QCOMPARE(sweepStarts.count(), 1);
+        QVERIFY(response->sweep()->isRunning());
+        return;
+    }
+
+    QVERIFY(WidgetFinder::press(response, "Start"));
+    QCOMPARE(sweepStarts.count(), 1);
+    {
+        MessageBoxCatcher boxes;
+        QVERIFY(WidgetFinder::press(dcAnalysis, "Start"));
+        QCOMPARE(boxes.texts(), QStringList(SweepRunning));
+    }
+    QCOMPARE(dcSteps.count(), 0);
+    QVERIFY(response->sweep()->isRunning());
+
+    QVERIFY(WidgetFinder::press(response, "Stop"));
+    QVERIFY(!response->sweep()->isRunning());
+    QVERIFY(WidgetFinder::press(dcAnalysis, "Start"));
+    QCOMPARE(dcSteps.count(), 1);
 }
 
 void TestInstrumentSet::destroyedWindowLeavesTheOthers() {

@@ -199,7 +199,15 @@ FrequencySweep::Request FrequencyResponseWidget::request() const {
             referenceBox->currentIndex(), responseBox->currentIndex()};
 }
 
+void FrequencyResponseWidget::setStartRefusal(const QString& reason) {
+    startRefusal = reason;
+}
+
 void FrequencyResponseWidget::startSweep() {
+    if (!startRefusal.isEmpty()) {
+        resultLabel->setText(startRefusal);
+        return;
+    }
     if (!sweeper->start(request()))
         resultLabel->setText(tr("No sweep: the frequencies give no point."));
 }

@@ -57,6 +57,8 @@ public:
     // The -3 dB frequencies of the last finished sweep, in ascending order.
     const QVector<double>& cutoffFrequencies() const { return cutoffs; }
     FrequencySweep* sweep() const { return sweeper; }
+    // While the reason is not empty, a sweep is refused with it: the generator is someone else's.
+    void setStartRefusal(const QString& reason);
 
 public slots:
     void startSweep();
@@ -97,6 +99,7 @@ private:
     QLabel* timeLabel = nullptr;
     QLabel* resultLabel = nullptr;
     QTimer* clockTimer = nullptr;
+    QString startRefusal;
 
     QVector<ResponsePoint> measured;
     QVector<double> frequencies;

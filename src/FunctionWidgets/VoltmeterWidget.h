@@ -47,6 +47,7 @@ public:
 
     // The generator whose fixed output voltage the DC analysis steps.
     void setGenerator(GeneratorWidget* generator);
+    ResponseMeasurement* dcAnalysisWindow() const { return dcAnalysis.get(); }
 
 public slots:
     void startVoltmeter();

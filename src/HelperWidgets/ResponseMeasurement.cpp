@@ -6,6 +6,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -114,7 +115,17 @@ void ResponseMeasurement::changeOutput(float value) {
 
 // A start during a sweep begins it afresh: new arrays, and the first wait again. A step count
 // typed just under 2 leaves one step, which measures the start voltage only.
+void ResponseMeasurement::setStartRefusal(const QString& reason) {
+    startRefusal = reason;
+}
+
 void ResponseMeasurement::startDC() {
+    if (!startRefusal.isEmpty()) {
+        QMessageBox box(QMessageBox::Warning, windowTitle(), startRefusal, QMessageBox::Ok, this);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+        return;
+    }
     emit startSignal();
     const float first = sweep.begin(startVoltage->getValue(), stopVoltage->getValue(),
                                     static_cast<int>(steps->getValue()));

@@ -35,6 +35,8 @@ public:
 
     // Names the meter's value that the sweep measures, for the window to show.
     void setSourceName(const QString& name);
+    // While the reason is not empty, a start is refused with it: the output is someone else's.
+    void setStartRefusal(const QString& reason);
 
 signals:
     void startSignal();
@@ -66,6 +68,7 @@ private:
     SliderControl* stopVoltage = nullptr;
     QPushButton* startButton = nullptr;
     QLabel* sourceLabel = nullptr;
+    QString startRefusal;
     QTimer* stepTimer;
 
     DcSweep sweep;
