@@ -47,6 +47,7 @@ constexpr float SmallestBuffer = 10.0f;
 constexpr float LargestBuffer = 16384.0f;
 constexpr double HighestPercent = 100.0;
 constexpr float PercentToFraction = 0.01f;
+constexpr double FractionToPercent = 100.0;
 constexpr double HertzToKilohertz = 0.001;
 // As the oscilloscope window: captures are decoded with at most four streams.
 constexpr int InitialScopeStreams = 2;
@@ -774,6 +775,7 @@ private:
         object.insert("rms_v", jsonNumber(waveform.rms));
         object.insert("frequency_hz", jsonNumber(waveform.frequency));
         object.insert("period_s", jsonNumber(waveform.period));
+        object.insert("duty_percent", jsonNumber(waveform.dutyCycle * FractionToPercent));
         const QStringList readings = {
             StatisticsText::volts(QStringLiteral("Average: %1 V"), average),
             StatisticsText::volts(QStringLiteral("Max: %1 V"), max),
@@ -784,7 +786,9 @@ private:
             StatisticsText::prefixed(QStringLiteral("Period: %1 %2s"),
                                      QStringLiteral("Period: ---"), waveform.period),
             StatisticsText::volts(QStringLiteral("Vpp: %1 V"), waveform.peakToPeak),
-            StatisticsText::volts(QStringLiteral("RMS: %1 V"), waveform.rms)};
+            StatisticsText::volts(QStringLiteral("RMS: %1 V"), waveform.rms),
+            StatisticsText::percent(QStringLiteral("Duty cycle: %1 %"),
+                                    QStringLiteral("Duty cycle: ---"), waveform.dutyCycle)};
         output.record(QStringLiteral("Capture %1: %2").arg(taken).arg(readings.join(", ")), object);
     }
 

@@ -21,6 +21,9 @@ namespace {
 constexpr int RunLimitMs = 60000;
 constexpr int ExchangeMs = 20000;
 constexpr quint32 AllInstruments = 0x7E;
+constexpr double HalfPeriodPercent = 50.0;
+// A sample or so either way, of the 40 to 100 in each period.
+constexpr double DutyTolerancePercent = 3.0;
 
 struct Run {
     bool finished = false;
@@ -390,6 +393,10 @@ void TestCli::generatorIsMeasuredByAScopeRun() {
         QVERIFY2(qAbs(measured - hertz) <= hertz * 0.01, qPrintable(QString::number(measured)));
         const double swing = capture["vpp_v"].toDouble();
         QVERIFY2(qAbs(swing - peakToPeak) <= 0.1, qPrintable(QString::number(swing)));
+        // Both shapes spend half of each period above their middle.
+        const double duty = capture["duty_percent"].toDouble(-1.0);
+        QVERIFY2(qAbs(duty - HalfPeriodPercent) <= DutyTolerancePercent,
+                 qPrintable(QString::number(duty)));
     }
 }
 
@@ -402,7 +409,8 @@ void TestCli::scopeWritesEachCaptureAsAFile() {
     // The oscilloscope window's readings, in its words and figures.
     QVERIFY2(QRegularExpression(R"(^Capture 1: Average: [ -]\d\.\d{4} V, Max: [ -]\d\.\d{4} V, )"
                                 R"(Min: [ -]\d\.\d{4} V, Noise: [ -]\d\.\d{4} V, Frequency: .*Hz, )"
-                                R"(Period: .*s, Vpp: [ -]\d\.\d{4} V, RMS: [ -]\d\.\d{4} V\n)")
+                                R"(Period: .*s, Vpp: [ -]\d\.\d{4} V, RMS: [ -]\d\.\d{4} V, )"
+                                R"(Duty cycle: {0,2}\d{1,3}\.\d %\n)")
                  .match(QString::fromUtf8(run.out))
                  .hasMatch(),
              run.out);

@@ -11,6 +11,9 @@ namespace {
 constexpr int VoltsFieldWidth = 7;
 constexpr int VoltsDecimals = 4;
 constexpr int PrefixedDigits = 6;
+constexpr double FractionToPercent = 100.0;
+constexpr int PercentFieldWidth = 5;
+constexpr int PercentDecimals = 1;
 
 } // namespace
 
@@ -25,6 +28,13 @@ QString prefixed(const QString& caption, const QString& dashes, double value) {
     double scaled = 0.0;
     const char* prefix = DataConverter::getUnitPrefix(value, &scaled);
     return scaledWithPrefix(caption, scaled, prefix);
+}
+
+QString percent(const QString& caption, const QString& dashes, double fraction) {
+    if (std::isnan(fraction)) {
+        return dashes;
+    }
+    return caption.arg(fraction * FractionToPercent, PercentFieldWidth, 'f', PercentDecimals);
 }
 
 QString scaledWithPrefix(const QString& caption, double scaled, const char* prefix) {

@@ -12,6 +12,9 @@ namespace StatisticsText {
 QString volts(const QString& caption, double volts);
 // A value in its unit with an SI prefix, 6 significant digits; the dashes when it is NaN.
 QString prefixed(const QString& caption, const QString& dashes, double value);
+// A fraction as a percentage, right-aligned in 5 characters with 1 decimal; the dashes when it
+// is NaN.
+QString percent(const QString& caption, const QString& dashes, double fraction);
 // A number already scaled to its prefix, as prefixed() writes it.
 QString scaledWithPrefix(const QString& caption, double scaled, const char* prefix);
 

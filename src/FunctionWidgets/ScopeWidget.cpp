@@ -698,10 +698,8 @@ void ScopeWidget::showWaveformMeasurement(const QVector<double>& samples, double
                                                         tr("Frequency: ---"), waveform.frequency));
     periodLabel->setReading(
         StatisticsText::prefixed(tr("Period: %1 %2s"), tr("Period: ---"), waveform.period));
-    dutyLabel->setReading(waveform.hasFrequency() ? tr("Duty cycle: %1 %")
-                                                        .arg(waveform.dutyCycle * FractionToPercent,
-                                                             DutyFieldWidth, 'f', DutyDecimals)
-                                                  : tr("Duty cycle: ---"));
+    dutyLabel->setReading(
+        StatisticsText::percent(tr("Duty cycle: %1 %"), tr("Duty cycle: ---"), waveform.dutyCycle));
     peakToPeakLabel->setReading(StatisticsText::volts(tr("Vpp: %1 V"), waveform.peakToPeak));
     rmsLabel->setReading(StatisticsText::volts(tr("RMS: %1 V"), waveform.rms));
 }
