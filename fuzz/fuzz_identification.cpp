@@ -52,6 +52,8 @@ struct Model {
     // An empty answer waiting for the next byte to complete it.
     bool emptyAnswerWaiting = false;
     bool identifying = false;
+    // "Next configuration" pressed while an identification runs: each is sent once one ends.
+    int waitingSwitches = 0;
     unsigned char pending = 0;
     QString targetName;
     QString configurationName;
@@ -128,19 +130,30 @@ void restart(Viewer& viewer, Model& model, bool attach) {
     model.attached = attach;
     model.emptyAnswerWaiting = false;
     model.identifying = true;
+    model.waitingSwitches = 0;
     model.pending = Command::Query::TargetName;
     model.capabilities = -1;
     expectWritten(viewer, attach ? query(Command::Query::TargetName) : QByteArray(),
                   "a connection does not ask for the target name");
 }
 
-void nextConfiguration(Viewer& viewer, Model& model) {
-    viewer.protocol.nextDeviceConfiguration();
+QByteArray switchOfConfiguration(Model& model) {
     model.identifying = true;
     model.pending = Command::Query::TargetName;
-    const QByteArray expected =
-        WireFrames::commandFrame(Command::Device::NextConfiguration, FunctionId::Device, 0) +
-        query(Command::Query::TargetName);
+    return WireFrames::commandFrame(Command::Device::NextConfiguration, FunctionId::Device, 0) +
+           query(Command::Query::TargetName);
+}
+
+// The board's answers carry no tag: a switch sent during an identification would have the
+// board's answers taken for the wrong questions, so it waits for the identification's end.
+void nextConfiguration(Viewer& viewer, Model& model) {
+    viewer.protocol.nextDeviceConfiguration();
+    if (model.identifying) {
+        ++model.waitingSwitches;
+        expectWritten(viewer, QByteArray(), "next configuration is sent during an identification");
+        return;
+    }
+    const QByteArray expected = switchOfConfiguration(model);
     expectWritten(viewer, model.attached ? expected : QByteArray(),
                   "next configuration does not switch and ask for the target name");
 }
@@ -174,6 +187,10 @@ QByteArray takeAnswer(Viewer& viewer, Model& model, const QByteArray& payload) {
         if (payload.size() == 4) {
             model.capabilities = qFromLittleEndian<qint32>(payload.constData());
             model.identifying = false;
+            if (model.waitingSwitches > 0) {
+                --model.waitingSwitches;
+                return switchOfConfiguration(model);
+            }
         }
         return {};
     }
