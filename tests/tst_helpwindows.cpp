@@ -175,7 +175,7 @@ void HelpWindowsTest::userHelpShowsEveryScreenshot_data() {
     QTest::addColumn<QString>("page");
     QTest::addColumn<QString>("screenshot");
     for (const char* page : {CzechHelp, EnglishHelp}) {
-        for (const char* name : {"app_intro", "osc_app", "spec_app", "dca_app", "generator_app",
+        for (const char* name : {"app_intro", "osc_app", "spectrum_app", "dca_app", "generator_app",
                                  "pwm_app", "record_app"})
             QTest::newRow(qPrintable(QString("%1 %2").arg(page, name)))
                 << page << QString(":/help/img/%1.png").arg(name);

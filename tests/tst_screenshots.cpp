@@ -95,7 +95,7 @@ void ScreenshotsTest::everyPictureShowsItsScene_data() {
     QTest::newRow("oscilloscope") << "osc_app.png"
                                   << QList<QColor>{blue, QColor(0, 128, 0), QColor(128, 0, 128),
                                                    QColor(128, 0, 0), QColor(255, 0, 0)};
-    QTest::newRow("spectrum") << "spec_app.png" << QList<QColor>{blue};
+    QTest::newRow("spectrum") << "spectrum_app.png" << QList<QColor>{blue};
     QTest::newRow("recorder") << "record_app.png" << QList<QColor>{blue};
     QTest::newRow("DC analysis") << "dca_app.png" << QList<QColor>{blue};
     // Gain and phase, and the red marks of the -3 dB frequency and the peak.

@@ -220,7 +220,7 @@ bool HelpScreenshots::spectrum() {
         return false;
     unit->setCurrentIndex(dbv);
     window->resize(PlotWindowSize);
-    return waitForCaptures(1) && save(window, "spec_app.png");
+    return waitForCaptures(1) && save(window, "spectrum_app.png");
 }
 
 // Ten periods of the 100 Hz signals in a capture, sampled ten times faster than at first.
