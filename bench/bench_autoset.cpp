@@ -15,6 +15,8 @@
 //   captures     captures Auto took
 
 #include "Application.h"
+#include "BenchBoardProgram.h"
+#include "BenchmarkMain.h"
 #include "ChannelControl.h"
 #include "FrequencyControl.h"
 #include "ScopeAutoset.h"
@@ -27,7 +29,6 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QListWidget>
-#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -46,7 +47,6 @@ using ViewerSteps::typeValue;
 using ViewerSteps::waitUntil;
 using ViewerSteps::windowTitled;
 
-constexpr int ProgramTimeoutMs = 10000;
 constexpr int SetupTimeoutMs = 10000;
 constexpr int AutosetTimeoutMs = 30000;
 constexpr int Repetitions = 3;
@@ -70,28 +70,6 @@ const Case Cases[] = {
     {"triangle_1kHz", Source::Generator, "Triangle", 1000},
     {"pwm_100Hz_25pct_ch2", Source::Pwm, "", 100},
     {"fixed_1V", Source::FixedVoltage, "", 0},
-};
-
-class BoardProgram {
-public:
-    bool start(std::string* failure) {
-        program.start(QStringLiteral(KELVRA_BOARD_SIMULATOR_PROGRAM), {});
-        if (!program.waitForStarted(ProgramTimeoutMs) ||
-            !waitUntil([this] { return program.canReadLine(); }, ProgramTimeoutMs)) {
-            *failure = "the board program did not start";
-            return false;
-        }
-        path = QString::fromLocal8Bit(program.readLine()).trimmed();
-        return true;
-    }
-    ~BoardProgram() {
-        program.terminate();
-        program.waitForFinished(ProgramTimeoutMs);
-    }
-    QString path;
-
-private:
-    QProcess program;
 };
 
 bool fail(std::string* failure, const char* reason) {
@@ -224,10 +202,10 @@ double median(std::vector<double> values) {
 void BM_Autoset(benchmark::State& state, const Case& signal) {
     std::vector<double> autoMs, shownMs, floorMs, captures;
     for (auto _ : state) {
-        BoardProgram board;
+        BenchBoardProgram board;
         Viewer viewer;
         std::string failure;
-        if (!board.start(&failure) || !viewer.connectTo(board.path, &failure) ||
+        if (!board.start({}, &failure) || !viewer.connectTo(board.path, &failure) ||
             !viewer.setSignal(signal, &failure)) {
             state.SkipWithError(failure.c_str());
             return;
@@ -267,10 +245,5 @@ int main(int argc, char** argv) {
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond);
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runChosenBenchmarks(argc, argv);
 }

@@ -17,6 +17,8 @@
 //   points        points measured
 
 #include "Application.h"
+#include "BenchBoardProgram.h"
+#include "BenchmarkMain.h"
 #include "FrequencyControl.h"
 #include "FrequencyResponseWidget.h"
 #include "FrequencySweep.h"
@@ -29,7 +31,6 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QListWidget>
-#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -45,7 +46,6 @@ using ViewerSteps::press;
 using ViewerSteps::typeValue;
 using ViewerSteps::waitUntil;
 
-constexpr int ProgramTimeoutMs = 10000;
 constexpr int IdentifyTimeoutMs = 10000;
 // The goal is 15 s; a sweep four times as long has stalled.
 constexpr int SweepTimeoutMs = 60000;
@@ -72,33 +72,9 @@ double median(std::vector<double> values) {
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2.0;
 }
 
-class BoardProgram {
-public:
-    bool start(std::string* failure) {
-        program.start(QStringLiteral(KELVRA_BOARD_SIMULATOR_PROGRAM),
-                      {QStringLiteral("--link-speed"), QStringLiteral("full")});
-        if (!program.waitForStarted(ProgramTimeoutMs) ||
-            !waitUntil([this] { return program.canReadLine(); }, ProgramTimeoutMs)) {
-            *failure = "the board program did not start";
-            return false;
-        }
-        path = QString::fromLocal8Bit(program.readLine()).trimmed();
-        return true;
-    }
-    void stop() {
-        program.terminate();
-        program.waitForFinished(ProgramTimeoutMs);
-    }
-
-    QString path;
-
-private:
-    QProcess program;
-};
-
 bool sweepOnce(RunFigures* figures, std::string* failure) {
-    BoardProgram board;
-    if (!board.start(failure))
+    BenchBoardProgram board;
+    if (!board.start({QStringLiteral("--link-speed"), QStringLiteral("full")}, failure))
         return false;
     Application window;
     const QString path = board.path;
@@ -222,10 +198,5 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QTemporaryDir settings;
     ViewerSteps::isolateSettings(settings);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runChosenBenchmarks(argc, argv);
 }

@@ -23,6 +23,7 @@
 //   growth_kib          resident memory after the last row less after the first tenth of them
 
 #include "Application.h"
+#include "BenchmarkMain.h"
 #include "FileChooser.h"
 #include "PortSource.h"
 #include "ProtocolCodes.h"
@@ -350,10 +351,5 @@ int main(int argc, char** argv) {
     QTemporaryDir settings;
     ViewerSteps::isolateSettings(settings);
     benchmark::AddCustomContext("platform", QGuiApplication::platformName().toStdString());
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runChosenBenchmarks(argc, argv);
 }
