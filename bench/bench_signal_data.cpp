@@ -196,6 +196,31 @@ void DataSetInputChannels(benchmark::State& state, int channels, InstructionSet:
     state.SetItemsProcessed(state.iterations() * channels * CaptureSamples);
 }
 
+// The decoding alone, every channel's codes to volts as the data set does it, per sample. The
+// data set's figure above also holds the capture's time axis, which is one per frame whatever the
+// channels, so three channels share it among fewer samples than four do.
+void DecodeChannels(benchmark::State& state, int channels, InstructionSet::Level form) {
+    InstructionSet::activate(form);
+    auto transfer = analogCapture(channels);
+    DataConverter converter(0, 4096, 0.0f, 3.3f);
+    QVector<double> out;
+    // Behind the buffer count and its one descriptor, the frames.
+    constexpr int HeaderBytes = 2;
+    constexpr int CodeBytes = 2;
+    const unsigned char* frames = transfer->getData() + HeaderBytes;
+    const int bytes = transfer->getSize() - HeaderBytes;
+    for (auto _ : state) {
+        for (int channel = 0; channel < channels; ++channel) {
+            const int skipped = channel * CodeBytes;
+            converter.fromDevice16BitStream(&out, frames + skipped, bytes - skipped,
+                                            channels * CodeBytes, 0.0);
+            benchmark::DoNotOptimize(out.data());
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * channels * CaptureSamples);
+}
+
 // The floor: the same number of contiguous 16-bit codes to doubles, one multiply each.
 void PlainCodesToDoubles(benchmark::State& state) {
     std::vector<std::uint16_t> codes(CodeCount);
@@ -266,6 +291,10 @@ void registerEveryForm() {
                                      DataSetInputChannels, CaptureChannels, form);
         benchmark::RegisterBenchmark(("DataSetInputThreeChannels" + suffix).c_str(),
                                      DataSetInputChannels, CaptureChannels - 1, form);
+        benchmark::RegisterBenchmark(("DecodeFourChannels" + suffix).c_str(), DecodeChannels,
+                                     CaptureChannels, form);
+        benchmark::RegisterBenchmark(("DecodeThreeChannels" + suffix).c_str(), DecodeChannels,
+                                     CaptureChannels - 1, form);
         benchmark::RegisterBenchmark(("DataSetInputFourBy4096" + suffix).c_str(),
                                      DataSetInputFourBy4096, form);
         benchmark::RegisterBenchmark(("WaveformMeasurementOf4096" + suffix).c_str(),
