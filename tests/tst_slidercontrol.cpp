@@ -1,4 +1,6 @@
 #include "SliderControl.h"
+#include "TimerState.h"
+#include "ValueControlThrottle.h"
 
 #include <QElapsedTimer>
 #include <QGridLayout>
@@ -11,8 +13,6 @@
 
 namespace {
 
-// Longer than the throttle with a wide margin, for checks that nothing more arrives.
-constexpr int QuietWaitMs = 600;
 constexpr int SignalTimeoutMs = 5000;
 
 QList<float> floats(const QSignalSpy& spy) {
@@ -181,7 +181,7 @@ void SliderControlTest::typedEntry() {
     QTEST(parts.slider->value(), "position");
     QVERIFY(delayed.isEmpty());
     if (reported.isEmpty()) {
-        QTest::qWait(QuietWaitMs);
+        QVERIFY(throttlesAtRest(&control));
         QVERIFY(delayed.isEmpty());
         QCOMPARE(control.getValue(), start);
         return;
@@ -189,7 +189,7 @@ void SliderControlTest::typedEntry() {
     QTRY_COMPARE_WITH_TIMEOUT(delayed.count(), 1, SignalTimeoutMs);
     QCOMPARE(delayed.at(0).at(0).toFloat(), reported.last());
     QCOMPARE(control.getValue(), reported.last());
-    QTest::qWait(QuietWaitMs);
+    QVERIFY(throttlesAtRest(&control));
     QCOMPARE(delayed.count(), 1);
 }
 
@@ -242,7 +242,7 @@ void SliderControlTest::sliderMovesAreThrottled() {
     // A coarse timer may fire a little early, never a whole tenth of a second.
     QVERIFY(clock.elapsed() >= 150);
     QCOMPARE(delayed.at(0).at(0).toFloat(), 1503 * 0.001f);
-    QTest::qWait(QuietWaitMs);
+    QVERIFY(throttlesAtRest(&control));
     QCOMPARE(delayed.count(), 1);
 }
 
@@ -250,17 +250,20 @@ void SliderControlTest::runningTimerIsNotRestarted() {
     SliderControl control("Averaging: %1 samples", 0.0f, 0.0f, 16.0f, 1.0f);
     Parts parts(control);
     QSignalSpy delayed(&control, &SliderControl::valueChangedDelayed);
-    auto* delayTimer = control.findChild<QTimer*>();
+    QTimer* delayTimer = throttleTimer(&control);
     QVERIFY(delayTimer);
 
     QTest::keyClick(parts.slider, Qt::Key_Right);
-    QVERIFY(delayTimer->isActive());
-    QTest::qWait(100);
-    if (!delayed.isEmpty())
-        QSKIP("the machine took longer than the whole delay; nothing left to observe");
+    QVERIFY(runDownUndisturbed(*delayTimer, ValueControlThrottleMs / 2));
+    const int leftBeforeSecondMove = delayTimer->remainingTime();
     QTest::keyClick(parts.slider, Qt::Key_Right);
-    // Restarted it would have about 200 ms left; at least 100 ms have passed since the start.
-    QVERIFY(delayTimer->remainingTime() <= 150);
+    // Restarted, the timer would have the whole delay left again.
+    QVERIFY(delayTimer->isActive());
+    QVERIFY2(delayTimer->remainingTime() <= leftBeforeSecondMove,
+             qPrintable(QString("%1 ms left after the second move, %2 ms before it")
+                            .arg(delayTimer->remainingTime())
+                            .arg(leftBeforeSecondMove)));
+    QVERIFY(delayed.isEmpty());
     QTRY_COMPARE_WITH_TIMEOUT(delayed.count(), 1, SignalTimeoutMs);
     QCOMPARE(delayed.at(0).at(0).toFloat(), 2.0f);
 }
@@ -298,7 +301,7 @@ void SliderControlTest::setValue() {
         QTRY_COMPARE_WITH_TIMEOUT(delayed.count(), 1, SignalTimeoutMs);
         QCOMPARE(delayed.at(0).at(0).toFloat(), target);
     } else {
-        QTest::qWait(QuietWaitMs);
+        QVERIFY(throttlesAtRest(&control));
         QVERIFY(delayed.isEmpty());
     }
 }
@@ -316,7 +319,7 @@ void SliderControlTest::setRangeRescalesSilently() {
     QCOMPARE(parts.slider->value(), 1500);
     QCOMPARE(parts.field->text(), QString("1.500"));
     QCOMPARE(control.getValue(), 1.5f);
-    QTest::qWait(QuietWaitMs);
+    QVERIFY(throttlesAtRest(&control));
     QVERIFY(changed.isEmpty());
     QVERIFY(delayed.isEmpty());
 
