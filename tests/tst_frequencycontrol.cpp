@@ -1,5 +1,6 @@
 #include "ButtonHit.h"
 #include "FrequencyControl.h"
+#include "TimerState.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -13,7 +14,6 @@
 
 namespace {
 
-constexpr int QuietWaitMs = 600;
 constexpr int SignalTimeoutMs = 5000;
 
 QList<float> floats(const QSignalSpy& spy) {
@@ -221,7 +221,7 @@ void FrequencyControlTest::movesAreThrottled() {
     QVERIFY(delayed.isEmpty());
     QTRY_COMPARE_WITH_TIMEOUT(delayed.count(), 1, SignalTimeoutMs);
     QCOMPARE(delayed.at(0).at(0).toFloat(), 1000.0f);
-    QTest::qWait(QuietWaitMs);
+    QVERIFY(throttlesAtRest(&control));
     QCOMPARE(delayed.count(), 1);
 }
 
@@ -333,7 +333,7 @@ void FrequencyControlTest::ignoredEntry() {
 
     typeEntry(parts.field, typed);
 
-    QTest::qWait(QuietWaitMs);
+    QVERIFY(throttlesAtRest(&control));
     QVERIFY(changed.isEmpty());
     QVERIFY(delayed.isEmpty());
     QCOMPARE(control.getValue(), startHz);
@@ -470,7 +470,8 @@ void FrequencyControlTest::setValueActsAsAnEntry() {
     QCOMPARE(parts.unit->text(), unit);
     if (held == 1000.0f) {
         QVERIFY(changes.isEmpty());
-        QVERIFY(!delayed.wait(QuietWaitMs));
+        QVERIFY(throttlesAtRest(&control));
+        QVERIFY(delayed.isEmpty());
         return;
     }
     QCOMPARE(floats(changes), QList<float>{held});
