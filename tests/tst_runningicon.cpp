@@ -1,4 +1,5 @@
 #include "RunningIcon.h"
+#include "TimerState.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
@@ -11,9 +12,8 @@ namespace {
 
 // Short, so that the tests run quickly; every wait for a change uses QTRY's long time-out.
 constexpr int ShortTimeoutMs = 100;
-// For the checks that something has not changed yet: long enough that a busy machine does not
-// let it expire early.
-constexpr int LongTimeoutMs = 3000;
+// Long enough that two thirds of it cannot pass unseen between two statements of a test.
+constexpr int PingTimeoutMs = 600;
 
 QString shownState(const RunningIcon& icon) {
     return icon.findChild<QLabel*>("textLabel")->text();
@@ -104,22 +104,31 @@ void RunningIconTest::haltStopsAtOnce() {
 }
 
 void RunningIconTest::pingRestartsTheCount() {
-    RunningIcon icon(LongTimeoutMs);
+    RunningIcon icon(PingTimeoutMs);
+    auto* timer = icon.findChild<QTimer*>();
     icon.start();
     QElapsedTimer sinceFirstPing;
     sinceFirstPing.start();
     icon.ping();
-    QTest::qWait(LongTimeoutMs * 2 / 3);
-    QElapsedTimer sinceSecondPing;
-    sinceSecondPing.start();
+    QVERIFY(runDownUndisturbed(*timer, PingTimeoutMs / 3));
+    QElapsedTimer aroundSecondPing;
+    aroundSecondPing.start();
+    const int leftBefore = timer->remainingTime();
     icon.ping();
-    QTest::qWait(LongTimeoutMs * 2 / 3);
-    QVERIFY(sinceFirstPing.elapsed() > LongTimeoutMs);
-    // Only meaningful while the second ping is younger than the time-out, which a machine has to
-    // be stalled for seconds to miss.
-    if (sinceSecondPing.elapsed() < LongTimeoutMs)
-        QCOMPARE(shownState(icon), QString("Running"));
-    QTRY_COMPARE_WITH_TIMEOUT(shownState(icon), QString("Waiting"), 2 * LongTimeoutMs);
+    const int leftAfter = timer->remainingTime();
+    const qint64 passed = aroundSecondPing.elapsed();
+    QCOMPARE(shownState(icon), QString("Running"));
+    QVERIFY(timer->isActive());
+    // Not restarted, the time left shrinks by the time that passed; restarted, it is the whole
+    // time-out less that time, whatever a busy machine made of it.
+    QVERIFY2(leftAfter + passed >= leftBefore + PingTimeoutMs / 3,
+             qPrintable(QString("%1 ms left before the second ping, %2 ms after it, %3 ms between")
+                            .arg(leftBefore)
+                            .arg(leftAfter)
+                            .arg(passed)));
+    QTRY_COMPARE_WITH_TIMEOUT(shownState(icon), QString("Waiting"), 10 * PingTimeoutMs);
+    // The first ping's time-out had long passed when the light went out.
+    QVERIFY(sinceFirstPing.elapsed() > PingTimeoutMs);
 }
 
 void RunningIconTest::instancesShareTheLoadedImages() {
