@@ -17,7 +17,7 @@
 #include "ShortcutKeys.h"
 #include "SliderControl.h"
 #include "TestStep.h"
-#include "ValueControlThrottle.h"
+#include "TimerState.h"
 #include "WidgetFinder.h"
 #include "WireFrames.h"
 
@@ -41,8 +41,6 @@
 namespace {
 
 constexpr int ScopeId = FunctionId::Scope;
-// Longer than the value controls' throttle, so a held-back frame would have been sent by then.
-constexpr int QuietAfterThrottleMs = ValueControlThrottleMs + 100;
 
 struct SentCommand {
     char code;
@@ -356,8 +354,8 @@ void TestScopeWidget::constructionSendsNothing() {
     device.clearWritten();
     DataConverter converter(0, 4096, 0.0f, 3.3f);
     ScopeWidget scope(&protocol, ScopeId, &converter);
-    // Nothing can be awaited for a frame that must not come: wait out the controls' throttle.
-    QTest::qWait(QuietAfterThrottleMs);
+    // With every control's throttle standing still, no frame can come later either.
+    QVERIFY(throttlesAtRest(&scope));
     QCOMPARE(device.written(), QByteArray());
 }
 
@@ -433,7 +431,7 @@ void TestScopeWidget::throttledSliderSendsLatestValue() {
     buffer->setValue(3000.0f);
     // Both changes come before the throttle's delay can end: one command, with the later value.
     QTRY_COMPARE_WITH_TIMEOUT(bench.sent().size(), 1, 5000);
-    QTest::qWait(QuietAfterThrottleMs);
+    QVERIFY(throttlesAtRest(bench.scope.get()));
     QCOMPARE(bench.sent().size(), 1);
     QCOMPARE(bench.lastSent().code, 'B');
     QCOMPARE(bench.lastSent().value, 3000u);
@@ -671,9 +669,9 @@ void TestScopeWidget::appliedSettingsAreShownAndSentAtOnce() {
     QCOMPARE(bench.slider("bufferSlider")->findChild<QLineEdit*>()->text(), QStringLiteral("500"));
     QCOMPARE(lightText(bench.scope.get()), light);
 
-    // Nothing can be awaited for a frame that must not come: wait out the controls' throttle.
+    // With every control's throttle standing still, no frame can come later either.
     bench.device.clearWritten();
-    QTest::qWait(QuietAfterThrottleMs);
+    QVERIFY(throttlesAtRest(bench.scope.get()));
     QCOMPARE(bench.device.written(), QByteArray());
 }
 
