@@ -5,7 +5,7 @@
 #include "ProtocolBench.h"
 #include "ProtocolCodes.h"
 #include "SliderControl.h"
-#include "ValueControlThrottle.h"
+#include "TimerState.h"
 #include "WidgetFinder.h"
 #include "WireFrames.h"
 
@@ -362,9 +362,9 @@ void TestGeneratorWidget::appliedSettingsAreShownAndSentAtOnce() {
     QCOMPARE(generator.fixedVoltage()->isChecked(), fixedVoltage);
     QCOMPARE(generator.frequency()->findChild<QLineEdit*>()->text(), QStringLiteral("250.000"));
 
-    // Nothing can be awaited for a frame that must not come: wait out the controls' throttle.
+    // With every control's throttle standing still, no frame can come later either.
     generator.bench.clearWritten();
-    QTest::qWait(ValueControlThrottleMs + 100);
+    QVERIFY(throttlesAtRest(generator.window.get()));
     QCOMPARE(generator.bench.written(), QByteArray());
 }
 
