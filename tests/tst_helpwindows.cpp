@@ -245,9 +245,12 @@ void HelpWindowsTest::unknownAnchorLeavesView() {
     help.setAnchor("stm32f303k8_nucleo");
     QTRY_VERIFY(verticalScroll(help)->value() > 0);
     const int shown = verticalScroll(help)->value();
+    QSignalSpy moved(verticalScroll(help), &QScrollBar::valueChanged);
     help.setAnchor("board_without_section");
     help.setAnchor("");
-    QTest::qWait(50);
+    // A scroll put off to the event loop would have been posted by now.
+    QCoreApplication::sendPostedEvents();
+    QVERIFY(moved.isEmpty());
     QCOMPARE(verticalScroll(help)->value(), shown);
 }
 
