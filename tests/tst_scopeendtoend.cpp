@@ -38,8 +38,11 @@ namespace {
 
 constexpr int BoardTimeoutMs = ViewerOnBoard::AnswerTimeoutMs;
 // A board that went on after a single capture would send its next one within a capture's time
-// (well under a fifth of a second here); the test listens several times as long.
-constexpr int SecondCaptureMs = 1000;
+// (well under a fifth of a second here); the test lets the board run several times as long.
+constexpr double SecondCaptureSeconds = 0.8;
+// The board sends what falls due in the order of its own time: readings of a tenth of a second
+// each tell when that much has run, and with it every capture due meanwhile has come.
+constexpr int ShortReadingSamples = 10;
 
 // The generator makes a 500 Hz sine from 0.825 V to 2.475 V, which the board wires to channel 1.
 constexpr double FullScale = 3.3;
@@ -117,7 +120,7 @@ private:
     void connectAndOpenScope();
     void driveGenerator();
     void setSampleRate(int requested);
-    void letTheBoardRun(double seconds);
+    void letTheBoardRun(double seconds, int readingSamples);
     QLabel* labelStartingWith(const QString& prefix) const;
     QString lightText() const;
 
@@ -219,18 +222,18 @@ void TestScopeEndToEnd::capturesFollowTheGeneratorAndTheSettings() {
     STEP(press(button(scope, "Start")));
     QTRY_COMPARE_WITH_TIMEOUT(averages.size(), 1, BoardTimeoutMs);
     QTRY_COMPARE_WITH_TIMEOUT(lightText(), QStringLiteral("Stopped"), BoardTimeoutMs);
-    QVERIFY(!averages.wait(SecondCaptureMs));
+    STEP(letTheBoardRun(SecondCaptureSeconds, ShortReadingSamples));
     QCOMPARE(averages.size(), 1);
 }
 
 // Each of the voltmeter's readings tells how long the board took it: the board has run for as
 // long as they add up to. Long readings keep the line as quiet as it is without them.
-void TestScopeEndToEnd::letTheBoardRun(double seconds) {
+void TestScopeEndToEnd::letTheBoardRun(double seconds, int readingSamples) {
     STEP(press(button(viewer.window(), "Volt meter")));
     auto* voltmeter = topLevel<VoltmeterWidget>();
     QVERIFY(voltmeter != nullptr);
     QVERIFY(typeValue(voltmeter->findChild<SliderControl*>("samplesControl"),
-                      QString::number(LongReadingSamples)));
+                      QString::number(readingSamples)));
     double ran = 0.0;
     const QMetaObject::Connection counting = connect(voltmeter, &VoltmeterWidget::yieldVoltage,
                                                      [&ran](float, float took) { ran += took; });
@@ -254,7 +257,7 @@ void TestScopeEndToEnd::aFastGeneratorLeavesTheTriggerOnTime() {
     QVERIFY(generator != nullptr);
     auto* frequency = generator->findChild<FrequencyControl*>("frequencyControl");
     QVERIFY(typeValue(frequency, QString::number(FastHertz)));
-    STEP(letTheBoardRun(FastRunSeconds));
+    STEP(letTheBoardRun(FastRunSeconds, LongReadingSamples));
 
     averages.clear();
     QVERIFY(typeValue(frequency, QString::number(SlowHertz)));
