@@ -14,6 +14,7 @@
 #include "StatusPanel.h"
 #include "StdoutCapture.h"
 #include "TestStep.h"
+#include "TimerState.h"
 #include "WidgetFinder.h"
 #include "WireFrames.h"
 
@@ -42,8 +43,6 @@ namespace {
 
 const QStringList& InstrumentCaptions = MainWindowView::instrumentCaptions();
 const QString NotConnectedMessage = "No device connected. You won't be able to receive any data.";
-// Long enough for a frame that the viewer wrongly sends to reach the board's end.
-constexpr int SilenceMs = 300;
 // A loop spinning on a dead port takes most of a second of CPU time per second even on a loaded
 // machine; an idle viewer takes about a millisecond.
 constexpr double IdleCpuSeconds = 0.1;
@@ -196,6 +195,12 @@ private:
     // Sends a line of text and waits until the viewer has printed it, and so has taken every
     // frame sent before it.
     void waitForBoardText(PseudoTerminal& board);
+    // Checks that the connected viewer has sent nothing since the board last read, and holds
+    // nothing back in its controls' throttles to send later.
+    void expectNothingSent();
+    // Checks that the viewer holds the board's port no longer, so that nothing more can come
+    // from it, and that it sent nothing before it let go. Keeps the port open in reopened.
+    void expectPortReleasedSilently(QSerialPort& reopened);
 
     std::unique_ptr<PseudoTerminal> board;
     std::unique_ptr<Application> window;
@@ -282,6 +287,22 @@ void ApplicationTest::waitForBoardText(PseudoTerminal& terminal) {
     StdoutCapture output;
     QVERIFY(terminal.write("board text\n"));
     QTRY_VERIFY(output.flushedText().contains("board text"));
+}
+
+// The viewer's bytes leave in the order it sends them: a bootloader request pressed now and
+// read as the very next bytes shows that nothing went before it. The board here is the test's
+// own end of the line, which the request does not disturb.
+void ApplicationTest::expectNothingSent() {
+    QVERIFY(everyThrottleAtRest());
+    STEP(press(button("Enter bootloader")));
+    QCOMPARE(board->read(Frame::CommandSize),
+             commandFrame(Command::Device::EnterBootloader, FunctionId::Device, 0));
+}
+
+void ApplicationTest::expectPortReleasedSilently(QSerialPort& reopened) {
+    reopened.setPortName(board->portName());
+    QVERIFY2(reopened.open(QIODevice::ReadWrite), qPrintable(reopened.errorString()));
+    QCOMPARE(board->readFor(0), QByteArray());
 }
 
 void ApplicationTest::titleAndPortList() {
@@ -407,7 +428,10 @@ void ApplicationTest::connectWithoutSelectedPortAsksForOne() {
 
     MessageBoxCatcher boxes;
     STEP(press(button("Connect")));
-    QCOMPARE(board->readFor(SilenceMs), QByteArray());
+    {
+        QSerialPort reopened;
+        STEP(expectPortReleasedSilently(reopened));
+    }
     QCOMPARE(boxes.texts(), QStringList());
     QCOMPARE(statusTexts(), QStringList({"Device not connected", "Device: unknown",
                                          "Configuration: default", "Select a port first"}));
@@ -492,7 +516,7 @@ void ApplicationTest::showFunctionWidgetIgnoresUnknownButtonIds() {
 
 void ApplicationTest::connectSendsOnlyTheNameQuery() {
     STEP(connectBoard(*board));
-    QCOMPARE(board->readFor(SilenceMs), QByteArray());
+    STEP(expectNothingSent());
     // Nothing answered yet: the description is attached with an empty name.
     QCOMPARE(statusTexts(),
              QStringList({"Device connected", "Device: ", "Configuration: default"}));
@@ -542,7 +566,7 @@ void ApplicationTest::identificationEnablesOfferedInstruments() {
     QCOMPARE(frequencyResponseButton->isEnabled(), frequencyResponse);
     QCOMPARE(statusTexts(), QStringList({"Device connected", "Device: stm32f303k8_nucleo",
                                          "Configuration: default"}));
-    QCOMPARE(board->readFor(SilenceMs), QByteArray());
+    STEP(expectNothingSent());
 }
 
 void ApplicationTest::reconnectingEnablesEveryInstrumentUntilFlagsArrive() {
@@ -638,10 +662,11 @@ void ApplicationTest::enterBootloaderAndNextConfiguration() {
     STEP(press(button("Enter bootloader")));
     QCOMPARE(board->read(Frame::CommandSize),
              commandFrame(Command::Device::EnterBootloader, FunctionId::Device, 0));
-    QCOMPARE(board->readFor(SilenceMs), QByteArray());
+    QVERIFY(everyThrottleAtRest());
     QCOMPARE(statusTexts(), QStringList({"Device connected", "Device: stm32f303re_nucleo",
                                          "Configuration: default"}));
 
+    // Read as the very next bytes, these show that nothing followed the bootloader request.
     STEP(press(button("Next configuration")));
     const QByteArray switched =
         commandFrame(Command::Device::NextConfiguration, FunctionId::Device, 0) +
@@ -664,11 +689,9 @@ void ApplicationTest::disconnectReleasesPortAndDetachesBoard() {
 
     STEP(press(button("Enter bootloader")));
     QVERIFY(board->write(textAnswer("ghost")));
-    QCOMPARE(board->readFor(SilenceMs), QByteArray());
+    QSerialPort reopened;
+    STEP(expectPortReleasedSilently(reopened));
     QCOMPARE(statusTexts().at(1), QString("Device: unknown"));
-
-    QSerialPort reopened(board->portName());
-    QVERIFY2(reopened.open(QIODevice::ReadWrite), qPrintable(reopened.errorString()));
 }
 
 void ApplicationTest::portThatDoesNotOpen() {
@@ -756,9 +779,8 @@ void ApplicationTest::failedConnectWhileConnectedReleasesOldPort() {
              QStringList({"Device not connected", "Device: unknown", "Configuration: default"}));
 
     STEP(press(button("Enter bootloader")));
-    QCOMPARE(board->readFor(SilenceMs), QByteArray());
-    QSerialPort reopened(board->portName());
-    QVERIFY2(reopened.open(QIODevice::ReadWrite), qPrintable(reopened.errorString()));
+    QSerialPort reopened;
+    STEP(expectPortReleasedSilently(reopened));
 }
 
 void ApplicationTest::bytesWaitingBeforeConnectAreNeverParsed() {

@@ -1,8 +1,9 @@
 #include "TimerState.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QMetaObject>
 #include <QTimer>
+#include <QWidget>
 
 #include <thread>
 
@@ -10,6 +11,22 @@ namespace {
 
 bool isValueControl(const QObject* object) {
     return object->metaObject()->indexOfSignal("valueChangedDelayed(float)") >= 0;
+}
+
+// The number of value controls in root, or -1 if the throttle of one of them runs.
+int controlsAtRest(QObject* root) {
+    QList<QObject*> objects = root->findChildren<QObject*>();
+    objects.prepend(root);
+    int controls = 0;
+    for (const QObject* object : objects) {
+        if (!isValueControl(object))
+            continue;
+        ++controls;
+        const QTimer* timer = throttleTimer(object);
+        if (!timer || timer->isActive())
+            return -1;
+    }
+    return controls;
 }
 
 } // namespace
@@ -22,16 +39,17 @@ QTimer* throttleTimer(const QObject* control) {
 
 bool throttlesAtRest(QObject* root) {
     QCoreApplication::sendPostedEvents();
-    QList<QObject*> objects = root->findChildren<QObject*>();
-    objects.prepend(root);
+    return controlsAtRest(root) > 0;
+}
+
+bool everyThrottleAtRest() {
+    QCoreApplication::sendPostedEvents();
     int controls = 0;
-    for (const QObject* object : objects) {
-        if (!isValueControl(object))
-            continue;
-        ++controls;
-        const QTimer* timer = throttleTimer(object);
-        if (!timer || timer->isActive())
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        const int atRest = controlsAtRest(window);
+        if (atRest < 0)
             return false;
+        controls += atRest;
     }
     return controls > 0;
 }

@@ -17,6 +17,8 @@ QTimer* throttleTimer(const QObject* control);
 // (root itself included) stands still. False if root holds no value control at all, so that a
 // check cannot pass on a window whose controls it failed to find.
 bool throttlesAtRest(QObject* root);
+// The same for the value controls of every window of the application.
+bool everyThrottleAtRest();
 
 // Lets a running timer run down until at most remainingMs are left, without delivering any
 // event: the timer cannot fire meanwhile, however slow the machine, so a check can act on it
