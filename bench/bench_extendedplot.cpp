@@ -11,7 +11,8 @@
 #include <memory>
 
 // One oscilloscope capture (4 channels of 16384 samples) turned into graphs and drawn into an
-// 800 x 600 plot, against the same data handed straight to a bare QCustomPlot.
+// 800 x 600 plot, against the same data handed straight to a bare QCustomPlot; and the graphs of
+// the largest capture a header can describe made and dropped, against a bare plot doing the same.
 
 namespace {
 
@@ -113,12 +114,73 @@ void barePlotGraphsOnly(benchmark::State& state) {
     }
 }
 
+// Every digital channel that a capture's header can describe, each bit a graph: 3840 graphs.
+constexpr int DigitalBuffers = 32;
+constexpr int DigitalChannelsPerBuffer = 15;
+constexpr int BitsPerDigitalChannel = 8;
+constexpr int ManyGraphs = DigitalBuffers * DigitalChannelsPerBuffer * BitsPerDigitalChannel;
+constexpr int DigitalType = 1;
+constexpr int DigitalSampleWidth = 1;
+
+struct DigitalCaptures {
+    DigitalCaptures() : converter(0, FullScaleCode, 0.0f, FullScaleVolts) {
+        QByteArray header(1, char(DigitalBuffers));
+        const char descriptor =
+            char((DigitalChannelsPerBuffer << 4) | (DigitalSampleWidth << 2) | DigitalType);
+        input(many, header + QByteArray(DigitalBuffers, descriptor));
+        // One frame of four channels: the graphs' data costs next to nothing.
+        QByteArray oneFrame(1, char(1));
+        oneFrame.append(char((Channels << 4) | (BytesPerSample << 2)));
+        oneFrame.append(QByteArray(Channels * BytesPerSample, '\0'));
+        input(one, oneFrame);
+    }
+
+    void input(DataSet& dataSet, const QByteArray& payload) {
+        BinaryTransfer transfer(FunctionId::Scope);
+        transfer.allocate(payload.size());
+        transfer.write(reinterpret_cast<const unsigned char*>(payload.constData()), payload.size());
+        dataSet.dataInput(&transfer, &converter);
+    }
+
+    DataConverter converter;
+    DataSet many{Channels, 1.0};
+    DataSet one{Channels, 1.0};
+};
+
+// A capture of thousands of graphs after one of four and back: the plot's work grows with the
+// graphs it makes and drops, never with their square.
+void extendedPlotThousandsOfGraphs(benchmark::State& state) {
+    DigitalCaptures captures;
+    ExtendedPlot plot;
+    for (auto _ : state) {
+        plot.setDataSet(&captures.many);
+        plot.setDataSet(&captures.one);
+    }
+    if (plot.graphCount() != Channels)
+        state.SkipWithError("the plot did not keep a graph per channel");
+}
+
+// The floor adds the graphs without legend entries, as the plot does (with an entry each, the
+// bare plot takes seconds for them), and removes them from the end.
+void barePlotThousandsOfGraphs(benchmark::State& state) {
+    QCustomPlot plot;
+    plot.setAutoAddPlottableToLegend(false);
+    for (auto _ : state) {
+        while (plot.graphCount() < ManyGraphs)
+            plot.addGraph();
+        while (plot.graphCount() > Channels)
+            plot.removeGraph(plot.graphCount() - 1);
+    }
+}
+
 } // namespace
 
 BENCHMARK(extendedPlotCapture)->Unit(benchmark::kMillisecond);
 BENCHMARK(barePlotCapture)->Unit(benchmark::kMillisecond);
 BENCHMARK(extendedPlotGraphsOnly)->Unit(benchmark::kMicrosecond);
 BENCHMARK(barePlotGraphsOnly)->Unit(benchmark::kMicrosecond);
+BENCHMARK(extendedPlotThousandsOfGraphs)->Unit(benchmark::kMillisecond);
+BENCHMARK(barePlotThousandsOfGraphs)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

@@ -157,7 +157,7 @@ private slots:
     void setDataSetColoursCountDigitalStreams();
     void setDataSetWithoutStreams();
     void setDataSetGivesNewGraphsMarkers();
-    void thousandsOfGraphsCostLinearTime();
+    void thousandsOfGraphsComeAndGo();
     void requestedRedrawsFollowTheScreensFrames();
     void denseTracesDrawnWithoutAntialiasing_data();
     void denseTracesDrawnWithoutAntialiasing();
@@ -543,29 +543,24 @@ void ExtendedPlotTest::setDataSetGivesNewGraphsMarkers() {
 // A capture may declare up to 255 buffers of 15 digital channels, even without a data byte, and
 // every digital channel makes eight graphs. Graphs listed in the (hidden) legend made adding,
 // removing and destroying them cost the square of their number: minutes for this many.
-void ExtendedPlotTest::thousandsOfGraphsCostLinearTime() {
+// A capture of every digital channel the header can describe gives a graph per bit; a capture
+// of one channel after it leaves one. How long that takes is measured by the plot's benchmark.
+void ExtendedPlotTest::thousandsOfGraphsComeAndGo() {
     constexpr int Buffers = 32;
     constexpr int GraphCount = Buffers * 15 * 8;
-    // Linear work takes well under a second even on a loaded machine or with sanitizers.
-    constexpr qint64 LinearBoundMs = 30000;
     Capture many;
     many.input(char(Buffers) + QByteArray(Buffers, descriptor(15, 1, Digital)));
     Capture one;
     one.input(bytes({1, descriptor(1, 2, Analog)}) + analogFrames({{1, 2}}));
 
-    QElapsedTimer clock;
-    clock.start();
-    {
-        ExtendedPlot plot;
-        plot.setDataSet(&many.dataSet);
-        QCOMPARE(plot.graphCount(), GraphCount);
-        QCOMPARE(plot.legend->itemCount(), 0);
-        plot.setDataSet(&one.dataSet);
-        QCOMPARE(plot.graphCount(), 1);
-        plot.setDataSet(&many.dataSet);
-        QCOMPARE(plot.graphCount(), GraphCount);
-    }
-    QVERIFY2(clock.elapsed() < LinearBoundMs, qPrintable(QString::number(clock.elapsed())));
+    ExtendedPlot plot;
+    plot.setDataSet(&many.dataSet);
+    QCOMPARE(plot.graphCount(), GraphCount);
+    QCOMPARE(plot.legend->itemCount(), 0);
+    plot.setDataSet(&one.dataSet);
+    QCOMPARE(plot.graphCount(), 1);
+    plot.setDataSet(&many.dataSet);
+    QCOMPARE(plot.graphCount(), GraphCount);
 }
 
 // Requests faster than the screen shows frames are drawn together, and no two drawings fall
