@@ -27,6 +27,8 @@
 //                         period before)
 //   lost                  captures that the boards dropped in all the viewer's runs, because the
 //                         viewer did not take the earlier ones in time
+//   board_wait_share      the most, over the viewer's runs, of the board program's time that it was
+//                         ready to run but waited for a processor
 //   read_gap_ms_max, read_gap_cpu_share
 //                         with every instrument: the longest time in all the viewer's runs
 //                         between two announcements of its port, and the share of it that the
@@ -137,6 +139,7 @@ struct RunFigures {
     qint64 reads = 0;
     std::vector<double> shownMs;
     ReadGap longestGap;
+    double boardWaitShare = 0.0;
 
     double cpuPerCapture() const { return cpuSeconds / captures; }
 };
@@ -194,6 +197,16 @@ public:
         if (at < 0)
             return 0;
         return report.mid(at + int(qstrlen(LostReport))).trimmed().toULongLong();
+    }
+
+    // The time the program was ready to run but waited for a processor, from the scheduler's
+    // count; 0 where the system does not keep it.
+    double waitSeconds() const {
+        QFile statistics(QStringLiteral("/proc/%1/schedstat").arg(program.processId()));
+        if (!statistics.open(QIODevice::ReadOnly))
+            return 0.0;
+        const QList<QByteArray> fields = statistics.readAll().split(' ');
+        return fields.size() > 1 ? fields.at(1).toDouble() * 1e-9 : 0.0;
     }
 
     QString path;
@@ -695,7 +708,10 @@ bool viewerRun(Viewer& viewer, const Scenario& scenario, std::vector<RunFigures>
     if (!board.start(scenario.linkSpeed, failure) || !viewer.connectTo(board.path, failure) ||
         !viewer.startCaptures(WarmUpCaptures, failure))
         return false;
+    const double boardWaitBefore = board.waitSeconds();
     runs->push_back(viewer.measure());
+    runs->back().boardWaitShare =
+        (board.waitSeconds() - boardWaitBefore) / runs->back().wallSeconds;
     viewer.stopAndDisconnect();
     *lost += board.stop();
     if (!runs->back().complete)
@@ -744,6 +760,7 @@ void BM_UserPath(benchmark::State& state, Scenario scenario) {
         }
         std::vector<double> viewerUs, floorUs, viewerCore, rate, reads, shownMean, shownMax;
         ReadGap longestGap;
+        double boardWaitShare = 0.0;
         double wall = 0.0;
         for (const RunFigures& run : viewerRuns) {
             viewerUs.push_back(run.cpuPerCapture() * MicrosecondsPerSecond);
@@ -760,6 +777,7 @@ void BM_UserPath(benchmark::State& state, Scenario scenario) {
             wall += run.wallSeconds;
             if (run.longestGap.ms > longestGap.ms)
                 longestGap = run.longestGap;
+            boardWaitShare = std::max(boardWaitShare, run.boardWaitShare);
         }
         for (const RunFigures& run : floorRuns)
             floorUs.push_back(run.cpuPerCapture() * MicrosecondsPerSecond);
@@ -777,6 +795,7 @@ void BM_UserPath(benchmark::State& state, Scenario scenario) {
             state.counters["read_gap_ms_max"] = longestGap.ms;
             state.counters["read_gap_cpu_share"] = longestGap.cpuShare;
             state.counters["read_gap_wait_share"] = longestGap.waitShare;
+            state.counters["board_wait_share"] = boardWaitShare;
         }
         state.counters["plot_width"] = viewer.shown().plot->width();
         state.counters["plot_height"] = viewer.shown().plot->height();
