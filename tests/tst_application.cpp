@@ -814,10 +814,8 @@ void ApplicationTest::lostBoardReleasesPortAndStaysIdle() {
     MessageBoxCatcher boxes;
     STEP(connectBoard(*board));
     if (whileWaiting) {
-        QEventLoop waiting;
-        QTimer::singleShot(50, &waiting, [this] { board->closeMaster(); });
-        QTimer::singleShot(300, &waiting, &QEventLoop::quit);
-        waiting.exec();
+        // Closed from the event loop that the wait below runs, while the viewer waits in it.
+        QTimer::singleShot(0, this, [this] { board->closeMaster(); });
     } else {
         board->closeMaster();
     }
