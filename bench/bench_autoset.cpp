@@ -19,6 +19,7 @@
 #include "BenchmarkMain.h"
 #include "ChannelControl.h"
 #include "FrequencyControl.h"
+#include "Median.h"
 #include "ScopeAutoset.h"
 #include "ScopeWidget.h"
 #include "SerialPortSource.h"
@@ -193,11 +194,6 @@ private:
     ScopeAutoset* autoset = nullptr;
     int captures = 0;
 };
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 void BM_Autoset(benchmark::State& state, const Case& signal) {
     std::vector<double> autoMs, shownMs, floorMs, captures;

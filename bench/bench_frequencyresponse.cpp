@@ -22,6 +22,7 @@
 #include "FrequencyControl.h"
 #include "FrequencyResponseWidget.h"
 #include "FrequencySweep.h"
+#include "Median.h"
 #include "SerialPortSource.h"
 #include "SliderControl.h"
 #include "SweepPlan.h"
@@ -65,12 +66,6 @@ struct RunFigures {
     double sweepSeconds = 0.0;
     int points = 0;
 };
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2.0;
-}
 
 bool sweepOnce(RunFigures* figures, std::string* failure) {
     BenchBoardProgram board;

@@ -40,8 +40,10 @@
 
 #include "Application.h"
 #include "BatchedSerialPort.h"
+#include "BenchBoardProgram.h"
 #include "BenchmarkMain.h"
 #include "ExtendedPlot.h"
+#include "Median.h"
 #include "PortSource.h"
 #include "Protocol.h"
 #include "ProtocolCodes.h"
@@ -56,7 +58,6 @@
 #include <QFile>
 #include <QListWidget>
 #include <QPainter>
-#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QSocketNotifier>
@@ -87,7 +88,6 @@ using ViewerSteps::Scope;
 using ViewerSteps::waitUntil;
 
 constexpr int SetupTimeoutMs = 30000;
-constexpr int ProgramTimeoutMs = 10000;
 // Captures let through before measuring, so that every window has drawn and sized itself.
 constexpr int WarmUpCaptures = 20;
 // A board whose host stopped reading goes on sending its last capture; the floor waits for the
@@ -144,12 +144,6 @@ struct RunFigures {
     double cpuPerCapture() const { return cpuSeconds / captures; }
 };
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2.0;
-}
-
 // Runs the event loop until `wanted` more captures have been counted, timing the process's CPU
 // and the wall clock over them.
 RunFigures timeCaptures(const int& captures, int wanted) {
@@ -177,22 +171,15 @@ int frameMilliseconds(const QWidget* widget) {
 class BoardProgram {
 public:
     bool start(const char* linkSpeed, std::string* failure) {
-        program.start(QStringLiteral(KELVRA_BOARD_SIMULATOR_PROGRAM),
-                      {QStringLiteral("--link-speed"), QString::fromLatin1(linkSpeed)});
-        if (!program.waitForStarted(ProgramTimeoutMs) ||
-            !waitUntil([this] { return program.canReadLine(); }, ProgramTimeoutMs)) {
-            *failure = "the board program did not start";
-            return false;
-        }
-        path = QString::fromLocal8Bit(program.readLine()).trimmed();
-        return true;
+        return program.start({QStringLiteral("--link-speed"), QString::fromLatin1(linkSpeed)},
+                             failure);
     }
+
+    const QString& path() const { return program.path; }
 
     // Ends the program and returns the captures that it dropped.
     quint64 stop() {
-        program.terminate();
-        program.waitForFinished(ProgramTimeoutMs);
-        const QByteArray report = program.readAll();
+        const QByteArray report = program.stop();
         const int at = report.indexOf(LostReport);
         if (at < 0)
             return 0;
@@ -209,11 +196,9 @@ public:
         return fields.size() > 1 ? fields.at(1).toDouble() * 1e-9 : 0.0;
     }
 
-    QString path;
-
 private:
     static constexpr const char* LostReport = "Lost captures: ";
-    QProcess program;
+    BenchBoardProgram program;
 };
 
 // Lists the board's terminal in the main window and counts the announcements of the port that
@@ -705,7 +690,7 @@ private:
 bool viewerRun(Viewer& viewer, const Scenario& scenario, std::vector<RunFigures>* runs,
                quint64* lost, std::string* failure) {
     BoardProgram board;
-    if (!board.start(scenario.linkSpeed, failure) || !viewer.connectTo(board.path, failure) ||
+    if (!board.start(scenario.linkSpeed, failure) || !viewer.connectTo(board.path(), failure) ||
         !viewer.startCaptures(WarmUpCaptures, failure))
         return false;
     const double boardWaitBefore = board.waitSeconds();
@@ -723,12 +708,12 @@ bool viewerRun(Viewer& viewer, const Scenario& scenario, std::vector<RunFigures>
 bool floorRun(Viewer& viewer, const Scenario& scenario, std::vector<RunFigures>* runs,
               std::string* failure) {
     BoardProgram board;
-    if (!board.start(scenario.linkSpeed, failure) || !viewer.connectTo(board.path, failure) ||
+    if (!board.start(scenario.linkSpeed, failure) || !viewer.connectTo(board.path(), failure) ||
         !viewer.startCaptures(1, failure))
         return false;
     viewer.disconnect();
     Floor floor(scenario, viewer.shown());
-    if (!floor.start(board.path, failure))
+    if (!floor.start(board.path(), failure))
         return false;
     runs->push_back(floor.measure());
     floor.stop();

@@ -29,10 +29,14 @@ public:
         return true;
     }
 
-    void stop() {
+    // Ends the program and returns what it printed after its terminal's path.
+    QByteArray stop() {
         program.terminate();
         program.waitForFinished(ProgramTimeoutMs);
+        return program.readAll();
     }
+
+    qint64 processId() const { return program.processId(); }
 
     QString path;
 

@@ -113,12 +113,12 @@ void ResponseMeasurement::changeOutput(float value) {
     emit output(value);
 }
 
-// A start during a sweep begins it afresh: new arrays, and the first wait again. A step count
-// typed just under 2 leaves one step, which measures the start voltage only.
 void ResponseMeasurement::setStartRefusal(const QString& reason) {
     startRefusal = reason;
 }
 
+// A start during a sweep begins it afresh: new arrays, and the first wait again. A step count
+// typed just under 2 leaves one step, which measures the start voltage only.
 void ResponseMeasurement::startDC() {
     if (!startRefusal.isEmpty()) {
         QMessageBox box(QMessageBox::Warning, windowTitle(), startRefusal, QMessageBox::Ok, this);
